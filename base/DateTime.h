@@ -1,0 +1,50 @@
+#pragma once
+// TDateTime: days since 1899-12-30 00:00 as a double; the fraction is the
+// time of day. 0.0 is also the "null date" of an empty date edit.
+#include <cstdint>
+
+namespace bsv {
+
+using TDateTime = double;
+
+constexpr double MSecsPerDay = 86400000.0;
+constexpr double UnixDateDelta = 25569.0; // 1970-01-01 as a TDateTime
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+bool IsValidDate(int year, int month, int day);
+bool IsValidTime(int hour, int min, int sec, int msec);
+
+// Throw ConvertError("Invalid argument to date encode") /
+// ("Invalid argument to time encode") on impossible parts.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);
+bool TryEncodeDate(int year, int month, int day, TDateTime &out);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out);
+
+struct DateParts {
+    int year, month, day;
+};
+struct TimeParts {
+    int hour, min, sec, msec;
+};
+// Decoding rounds the time of day to whole milliseconds first, so 13:45:00
+// never decodes as 13:44:59.999. A time that rounds up to 24:00 belongs to
+// the next day.
+DateParts DecodeDate(TDateTime t);
+TimeParts DecodeTime(TDateTime t);
+void DecodeDateTime(TDateTime t, DateParts &d, TimeParts &tm);
+// 0 = Sunday .. 6 = Saturday.
+int DayOfWeek(TDateTime t);
+
+// Whole days toward zero, and the time-of-day fraction.
+double DateOf(TDateTime t);
+double TimeOf(TDateTime t);
+
+// Conversions from the system clock.
+TDateTime UnixToDateTime(double unixSeconds);
+double DateTimeToUnix(TDateTime t);
+TDateTime NowUTC();
+TDateTime NowLocal(); // local wall-clock time from the C library
+
+} // namespace bsv

@@ -1,0 +1,40 @@
+#pragma once
+// Locale-free number text. Every number written to a file, grid, label or
+// printer goes through here, never printf or iostreams, so a user's locale
+// (decimal comma) can never change what the program writes or reads.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bsv {
+
+// printf-style "%<width>.<decimals>f": rounds the exact binary value half to
+// even, pads with blanks on the left up to width (never cuts). "-0.0" stays as
+// the C library prints it.
+std::string FormatFixed(double v, int decimals, int width = 0);
+// "%<width>d" (blank-padded) or, with zeroPad, "%0<width>d" / "%.<width>d".
+std::string FormatInt(std::int64_t v, int width = 0, bool zeroPad = false);
+// Shortest text of at most 15 significant digits without trailing zeros
+// (0.1 + 0.2 gives "0.3", 1e20 gives "1E20" like the old FloatToStr).
+std::string FloatToStr(double v);
+inline std::string IntToStr(std::int64_t v) { return FormatInt(v); }
+
+// Parsing: blanks and control characters at both ends are ignored; an optional
+// sign ("+" too), digits, at most one ".", an optional exponent. Anything else
+// (thousands separators, "inf", "nan", hex floats, trailing text) fails.
+std::optional<double> TryStrToFloat(std::string_view s);
+// Throws ConvertError("'<s>' is not a valid floating point value").
+double StrToFloat(std::string_view s);
+// Decimal, or "$" with 1 to 8 hexadecimal digits wrapped into int32
+// ("$FFFFFFFF" is -1). Decimal values must fit int32.
+std::optional<std::int32_t> TryStrToInt(std::string_view s);
+// Throws ConvertError("'<s>' is not a valid integer value").
+std::int32_t StrToInt(std::string_view s);
+std::optional<std::int64_t> TryStrToInt64(std::string_view s);
+
+// Trims blanks and control characters (<= ' ') at both ends.
+std::string_view TrimView(std::string_view s);
+std::string Trim(std::string_view s);
+
+} // namespace bsv

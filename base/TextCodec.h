@@ -1,0 +1,40 @@
+#pragma once
+// File text: read as UTF-8 when the bytes are valid UTF-8, else as
+// Windows-1252; written as Windows-1252 when every character fits, else UTF-8
+// without a byte-order mark. In memory, text is UTF-8.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bsv {
+
+bool IsValidUtf8(std::string_view bytes);
+std::string Cp1252ToUtf8(std::string_view bytes);
+// False when some character has no Windows-1252 byte.
+bool Utf8ToCp1252(std::string_view utf8, std::string &out);
+
+// Whole-file rules above.
+std::string DecodeFileText(std::string_view bytes);
+std::string EncodeFileText(std::string_view utf8);
+
+// Splits decoded text into lines at LF, removing a trailing CR from each;
+// a final line without LF counts, an empty tail after the last LF does not.
+std::vector<std::string> SplitLines(std::string_view text);
+// Reads and decodes a whole file; throws InOutError("File <path> not found")
+// / ("Cannot read <path>").
+std::string ReadFileBytes(const std::string &path);
+std::vector<std::string> ReadTextFileLines(const std::string &path);
+
+// Characters, not bytes, count in the system's limits.
+std::size_t Utf8Length(std::string_view s);
+// The first n characters of s.
+std::string Utf8Left(std::string_view s, std::size_t n);
+// The longest prefix of s of at most maxBytes bytes that ends on a character boundary.
+std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes);
+
+// ASCII-only case helpers (kinds, keys and names compared without regard to case).
+std::string UpperAscii(std::string_view s);
+std::string LowerAscii(std::string_view s);
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+} // namespace bsv

@@ -1,0 +1,102 @@
+#include "base/DateTime.h"
+#include "base/Errors.h"
+#include "base/FormatSettings.h"
+#include <gtest/gtest.h>
+
+using namespace bsv;
+
+TEST(DateTime, EncodeDecodeKnownDays)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(1970, 1, 1), 25569.0);
+    EXPECT_EQ(EncodeDate(2000, 1, 1), 36526.0);
+    auto d = DecodeDate(36526.75);
+    EXPECT_EQ(d.year, 2000);
+    EXPECT_EQ(d.month, 1);
+    EXPECT_EQ(d.day, 1);
+    auto t = DecodeTime(36526.75);
+    EXPECT_EQ(t.hour, 18);
+    EXPECT_EQ(t.min, 0);
+    // Negative dates keep the time of day as a positive fraction.
+    auto n = DecodeDate(-1.25);
+    EXPECT_EQ(n.day, 29);
+    EXPECT_EQ(DecodeTime(-1.25).hour, 6);
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 12)), 6); // a Saturday
+}
+
+TEST(DateTime, DecodingRoundsToMilliseconds)
+{
+    // 13:45:00 built from parts must not come back as 13:44:59.999.
+    TDateTime t = EncodeDate(2024, 3, 1) + EncodeTime(13, 45, 0);
+    auto tm = DecodeTime(t);
+    EXPECT_EQ(tm.hour, 13);
+    EXPECT_EQ(tm.min, 45);
+    EXPECT_EQ(tm.sec, 0);
+    // A time a hair below midnight belongs to the next day.
+    TDateTime almost = EncodeDate(2024, 2, 28) + 1.0 - 1e-10;
+    EXPECT_EQ(DecodeDate(almost).day, 29);
+    EXPECT_EQ(DecodeTime(almost).hour, 0);
+}
+
+TEST(DateTime, ImpossiblePartsThrow)
+{
+    EXPECT_THROW(EncodeDate(2023, 2, 29), ConvertError);
+    EXPECT_NO_THROW(EncodeDate(2024, 2, 29));
+    EXPECT_THROW(EncodeDate(2024, 13, 1), ConvertError);
+    EXPECT_THROW(EncodeTime(24, 0, 0), ConvertError);
+    EXPECT_THROW(DecodeDate(std::numeric_limits<double>::quiet_NaN()), ConvertError);
+}
+
+TEST(FormatDateTime, Tokens)
+{
+    FormatSettings fs = FormatSettings::Desktop();
+    TDateTime t = EncodeDate(2003, 7, 4) + EncodeTime(9, 5, 7);
+    struct Case {
+        const char *fmt, *out;
+    } cases[] = {
+        {"dd/mm/yyyy", "04/07/2003"}, {"d/m/yy", "4/7/03"},     {"hh:mm:ss", "09:05:07"},
+        {"hh:nn:ss", "09:05:07"},     {"h:n:s", "9:5:7"},       {"mmm dd", "Jul 04"},
+        {"dddd", "Friday"},           {"yyyy-mm-dd", "2003-07-04"}, {"h:mm am/pm", "9:05 am"},
+        {"'day' d", "day 4"},         {"c", "04/07/2003 09:05:07"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fmt);
+        EXPECT_EQ(FormatDateTime(c.fmt, t, fs), c.out);
+    }
+    // No time part when the time of day is exactly zero.
+    EXPECT_EQ(DateTimeToStr(EncodeDate(2003, 7, 4), fs), "04/07/2003");
+    FormatSettings dots = fs;
+    dots.DateSeparator = '.';
+    EXPECT_EQ(DateToStr(t, dots), "04.07.2003");
+}
+
+TEST(StrToDateTime, FieldOrderFollowsShortFormat)
+{
+    FormatSettings dmy = FormatSettings::Desktop();
+    FormatSettings mdy = dmy;
+    mdy.ShortDateFormat = "MM/dd/yyyy";
+    FormatSettings ymd = dmy;
+    ymd.ShortDateFormat = "yyyy/mm/dd";
+    EXPECT_EQ(StrToDate("04/07/2003", dmy), EncodeDate(2003, 7, 4));
+    EXPECT_EQ(StrToDate("07/04/2003", mdy), EncodeDate(2003, 7, 4));
+    EXPECT_EQ(StrToDate("2003/7/4", ymd), EncodeDate(2003, 7, 4));
+    EXPECT_EQ(StrToDateTime("4/7/2003 9:05:07", dmy), EncodeDate(2003, 7, 4) + EncodeTime(9, 5, 7));
+    EXPECT_EQ(StrToDateTime("4/7/2003 21:05", dmy), EncodeDate(2003, 7, 4) + EncodeTime(21, 5, 0));
+    EXPECT_EQ(StrToTime("9:05 PM", dmy), EncodeTime(21, 5, 0));
+    for (const char *bad : {"31/02/2003", "4-7-2003", "4/7", "4/7/2003 25:00", "4/7/2003 x", "", "1/1/12345"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(StrToDateTime(bad, dmy), ConvertError);
+    }
+}
+
+TEST(StrToDateTime, TwoDigitYearsUseTheWindow)
+{
+    FormatSettings fs = FormatSettings::Desktop();
+    int current = DecodeDate(NowLocal()).year;
+    int y = DecodeDate(StrToDate("01/01/05", fs)).year;
+    EXPECT_EQ(y % 100, 5);
+    EXPECT_GE(y, current - 50);
+    EXPECT_LT(y, current + 50);
+    // Four digits are taken as they stand.
+    EXPECT_EQ(DecodeDate(StrToDate("01/01/0005", fs)).year, 5);
+}

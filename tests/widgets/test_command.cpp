@@ -1,0 +1,53 @@
+// Exceptions in handlers are shown, never fatal; questions are scripted.
+#include "base/Errors.h"
+#include "widgets/Command.h"
+#include "widgets/Prompter.h"
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace bsv;
+
+TEST(Command, ExceptionInASlotIsShownAndTheWindowKeepsItsState)
+{
+    ScriptedPrompter sp;
+    PrompterGuard guard(sp);
+    QPushButton b("Go");
+    int state = 1;
+    QObject::connect(&b, &QPushButton::clicked, [&] {
+        runCommand(&b, [&] {
+            throw Error("No routes defined");
+            state = 2;
+        });
+    });
+    b.show();
+    QTest::mouseClick(&b, Qt::LeftButton);
+    ASSERT_EQ(sp.asked.size(), 1u);
+    EXPECT_EQ(sp.asked[0].kind, PromptKind::Error);
+    EXPECT_EQ(sp.asked[0].text, "No routes defined");
+    EXPECT_EQ(state, 1);
+    EXPECT_TRUE(runCommand(nullptr, [] {}));
+}
+
+TEST(Command, ScriptedAnswersInOrder)
+{
+    ScriptedPrompter sp;
+    sp.expect(PromptKind::Question, Answer::No).expect(PromptKind::Question, Answer::Yes)
+        .expectText(PromptKind::SaveFile, "/tmp/x.bsv");
+    PrompterGuard guard(sp);
+    EXPECT_FALSE(prompter().Question(nullptr, "Save changes?"));
+    EXPECT_TRUE(prompter().Question(nullptr, "Overwrite?"));
+    EXPECT_EQ(prompter().SaveFileName(nullptr, "Save desktop", "", "", false).value(), "/tmp/x.bsv");
+    EXPECT_TRUE(sp.allAnswered());
+    EXPECT_TRUE(sp.unexpected.empty());
+    // An unexpected question is recorded and answered No.
+    EXPECT_FALSE(prompter().Question(nullptr, "Really?"));
+    ASSERT_EQ(sp.unexpected.size(), 1u);
+    EXPECT_EQ(sp.unexpected[0], "Really?");
+}
+
+TEST(Command, QuietRunnerSwallowsForShutdown)
+{
+    EXPECT_NO_FATAL_FAILURE(runQuietly("test", [] { throw InOutError("Cannot write LOPS.LST"); }));
+}

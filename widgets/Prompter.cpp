@@ -1,0 +1,244 @@
+#include "widgets/Prompter.h"
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace bsv {
+
+static const char *kCaption = "Brisavant Light";
+
+namespace {
+QtPrompter &defaultPrompter()
+{
+    static QtPrompter p;
+    return p;
+}
+Prompter *g_prompter = nullptr;
+} // namespace
+
+Prompter &prompter() { return g_prompter ? *g_prompter : defaultPrompter(); }
+void setPrompter(Prompter *p) { g_prompter = p; }
+
+// ---- QtPrompter ----
+
+void QtPrompter::Information(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, kCaption, text);
+}
+
+void QtPrompter::Warning(QWidget *parent, const QString &text) { QMessageBox::warning(parent, kCaption, text); }
+
+void QtPrompter::ErrorBox(QWidget *parent, const QString &text) { QMessageBox::critical(parent, kCaption, text); }
+
+bool QtPrompter::Question(QWidget *parent, const QString &text)
+{
+    return QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+Answer QtPrompter::YesNoCancel(QWidget *parent, const QString &text)
+{
+    auto r = QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                   QMessageBox::Yes);
+    return r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::No ? Answer::No : Answer::Cancel;
+}
+
+std::optional<QString> QtPrompter::InputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                            const QString &value)
+{
+    bool ok = false;
+    QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return s;
+}
+
+std::optional<QString> QtPrompter::OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                                const QString &filter)
+{
+    QString s = QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    if (s.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                                const QString &filter, bool confirmOverwrite)
+{
+    QFileDialog::Options opts;
+    if (!confirmOverwrite)
+        opts |= QFileDialog::DontConfirmOverwrite;
+    QString s = QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, opts);
+    if (s.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
+{
+    QPrintDialog dlg(&printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool QtPrompter::PageSetupDialog(QWidget *parent, QPrinter &printer)
+{
+    QPageSetupDialog dlg(&printer, parent);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+std::optional<QFont> QtPrompter::FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly)
+{
+    bool ok = false;
+    QFontDialog::FontDialogOptions opts;
+    if (monospacedOnly)
+        opts |= QFontDialog::MonospacedFonts;
+    QFont f = QFontDialog::getFont(&ok, initial, parent, QString(), opts);
+    if (!ok)
+        return std::nullopt;
+    return f;
+}
+
+std::optional<QColor> QtPrompter::ColorDialog(QWidget *parent, const QColor &initial)
+{
+    QColor c = QColorDialog::getColor(initial, parent);
+    if (!c.isValid())
+        return std::nullopt;
+    return c;
+}
+
+// ---- ScriptedPrompter ----
+
+ScriptedPrompter &ScriptedPrompter::expect(PromptKind kind, Answer a)
+{
+    Reply r;
+    r.kind = kind;
+    r.answer = a;
+    m_queue.push_back(r);
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectText(PromptKind kind, const QString &text)
+{
+    Reply r;
+    r.kind = kind;
+    r.text = text;
+    m_queue.push_back(r);
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectFont(const QFont &f)
+{
+    Reply r;
+    r.kind = PromptKind::Font;
+    r.font = f;
+    m_queue.push_back(r);
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectColor(const QColor &c)
+{
+    Reply r;
+    r.kind = PromptKind::Color;
+    r.color = c;
+    m_queue.push_back(r);
+    return *this;
+}
+
+ScriptedPrompter &ScriptedPrompter::expectCancel(PromptKind kind) { return expect(kind, Answer::Cancel); }
+
+std::optional<ScriptedPrompter::Reply> ScriptedPrompter::take(PromptKind kind, const QString &text)
+{
+    asked.push_back({kind, text});
+    if (m_queue.empty() || m_queue.front().kind != kind) {
+        unexpected.push_back(text);
+        return std::nullopt;
+    }
+    Reply r = m_queue.front();
+    m_queue.pop_front();
+    return r;
+}
+
+// Boxes that only inform are recorded; they need no queued answer.
+void ScriptedPrompter::Information(QWidget *, const QString &text) { asked.push_back({PromptKind::Information, text}); }
+void ScriptedPrompter::Warning(QWidget *, const QString &text) { asked.push_back({PromptKind::Warning, text}); }
+void ScriptedPrompter::ErrorBox(QWidget *, const QString &text) { asked.push_back({PromptKind::Error, text}); }
+
+bool ScriptedPrompter::Question(QWidget *, const QString &text)
+{
+    auto r = take(PromptKind::Question, text);
+    return r && r->answer == Answer::Yes;
+}
+
+Answer ScriptedPrompter::YesNoCancel(QWidget *, const QString &text)
+{
+    auto r = take(PromptKind::YesNoCancel, text);
+    return r ? r->answer : Answer::Cancel;
+}
+
+std::optional<QString> ScriptedPrompter::InputBox(QWidget *, const QString &, const QString &prompt, const QString &)
+{
+    auto r = take(PromptKind::Input, prompt);
+    if (!r || r->answer == Answer::Cancel)
+        return std::nullopt;
+    return r->text;
+}
+
+std::optional<QString> ScriptedPrompter::OpenFileName(QWidget *, const QString &caption, const QString &,
+                                                      const QString &)
+{
+    auto r = take(PromptKind::OpenFile, caption);
+    if (!r || r->answer == Answer::Cancel)
+        return std::nullopt;
+    return r->text;
+}
+
+std::optional<QString> ScriptedPrompter::SaveFileName(QWidget *, const QString &caption, const QString &,
+                                                      const QString &, bool)
+{
+    auto r = take(PromptKind::SaveFile, caption);
+    if (!r || r->answer == Answer::Cancel)
+        return std::nullopt;
+    return r->text;
+}
+
+bool ScriptedPrompter::PrintDialog(QWidget *, QPrinter &printer)
+{
+    auto r = take(PromptKind::Print, QString());
+    if (!r || r->answer == Answer::Cancel)
+        return false;
+    // A file name answers "print to this PDF".
+    if (!r->text.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(r->text);
+    }
+    return true;
+}
+
+bool ScriptedPrompter::PageSetupDialog(QWidget *, QPrinter &)
+{
+    auto r = take(PromptKind::PageSetup, QString());
+    return r && r->answer != Answer::Cancel;
+}
+
+std::optional<QFont> ScriptedPrompter::FontDialog(QWidget *, const QFont &, bool)
+{
+    auto r = take(PromptKind::Font, QString());
+    if (!r || r->answer == Answer::Cancel)
+        return std::nullopt;
+    return r->font;
+}
+
+std::optional<QColor> ScriptedPrompter::ColorDialog(QWidget *, const QColor &)
+{
+    auto r = take(PromptKind::Color, QString());
+    if (!r || r->answer == Answer::Cancel)
+        return std::nullopt;
+    return r->color;
+}
+
+} // namespace bsv

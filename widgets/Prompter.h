@@ -1,0 +1,124 @@
+#pragma once
+// Every modal question goes through one Prompter. The program uses QtPrompter
+// (message boxes and standard dialogs, caption "Brisavant Light"); tests
+// install a ScriptedPrompter that answers from a queue and never blocks.
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class QPrinter;
+
+namespace bsv {
+
+enum class PromptKind { Information, Warning, Error, Question, YesNoCancel, Input, OpenFile, SaveFile,
+                        Print, PageSetup, Font, Color };
+enum class Answer { Yes, No, Cancel };
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void Information(QWidget *parent, const QString &text) = 0;
+    virtual void Warning(QWidget *parent, const QString &text) = 0;
+    virtual void ErrorBox(QWidget *parent, const QString &text) = 0;
+    // Yes/No question; true only on Yes.
+    virtual bool Question(QWidget *parent, const QString &text) = 0;
+    virtual Answer YesNoCancel(QWidget *parent, const QString &text) = 0;
+    virtual std::optional<QString> InputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                            const QString &value) = 0;
+    virtual std::optional<QString> OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                                const QString &filter) = 0;
+    // confirmOverwrite false when the caller asks its own overwrite question.
+    virtual std::optional<QString> SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                                const QString &filter, bool confirmOverwrite = true) = 0;
+    virtual bool PrintDialog(QWidget *parent, QPrinter &printer) = 0;
+    virtual bool PageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
+    virtual std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly = false) = 0;
+    virtual std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) = 0;
+};
+
+// The prompter in use (a QtPrompter unless one was installed).
+Prompter &prompter();
+// Installs p (not owned); nullptr restores the QtPrompter.
+void setPrompter(Prompter *p);
+
+class QtPrompter : public Prompter {
+public:
+    void Information(QWidget *parent, const QString &text) override;
+    void Warning(QWidget *parent, const QString &text) override;
+    void ErrorBox(QWidget *parent, const QString &text) override;
+    bool Question(QWidget *parent, const QString &text) override;
+    Answer YesNoCancel(QWidget *parent, const QString &text) override;
+    std::optional<QString> InputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                    const QString &value) override;
+    std::optional<QString> OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter) override;
+    std::optional<QString> SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                        const QString &filter, bool confirmOverwrite) override;
+    bool PrintDialog(QWidget *parent, QPrinter &printer) override;
+    bool PageSetupDialog(QWidget *parent, QPrinter &printer) override;
+    std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly) override;
+    std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) override;
+};
+
+// Answers from a queue. Each expect() names the kind of question and the
+// answer; a question of another kind, or with no answer queued, is recorded
+// in `unexpected` and answered No / cancelled.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Reply {
+        PromptKind kind = PromptKind::Information;
+        Answer answer = Answer::Yes;   // questions; Cancel also cancels dialogs
+        QString text;                  // input, file name
+        QFont font;
+        QColor color;
+    };
+    struct Asked {
+        PromptKind kind;
+        QString text;
+    };
+
+    ScriptedPrompter &expect(PromptKind kind, Answer a = Answer::Yes);
+    ScriptedPrompter &expectText(PromptKind kind, const QString &text); // input box, file dialogs
+    ScriptedPrompter &expectFont(const QFont &f);
+    ScriptedPrompter &expectColor(const QColor &c);
+    ScriptedPrompter &expectCancel(PromptKind kind);
+
+    std::vector<Asked> asked;       // every question, in order
+    std::vector<QString> unexpected; // questions nobody expected
+    bool allAnswered() const { return m_queue.empty(); }
+    QString lastText() const { return asked.empty() ? QString() : asked.back().text; }
+
+    void Information(QWidget *, const QString &text) override;
+    void Warning(QWidget *, const QString &text) override;
+    void ErrorBox(QWidget *, const QString &text) override;
+    bool Question(QWidget *, const QString &text) override;
+    Answer YesNoCancel(QWidget *, const QString &text) override;
+    std::optional<QString> InputBox(QWidget *, const QString &caption, const QString &prompt,
+                                    const QString &value) override;
+    std::optional<QString> OpenFileName(QWidget *, const QString &caption, const QString &dir,
+                                        const QString &filter) override;
+    std::optional<QString> SaveFileName(QWidget *, const QString &caption, const QString &dir,
+                                        const QString &filter, bool confirmOverwrite) override;
+    bool PrintDialog(QWidget *, QPrinter &printer) override;
+    bool PageSetupDialog(QWidget *, QPrinter &printer) override;
+    std::optional<QFont> FontDialog(QWidget *, const QFont &initial, bool monospacedOnly) override;
+    std::optional<QColor> ColorDialog(QWidget *, const QColor &initial) override;
+
+private:
+    std::optional<Reply> take(PromptKind kind, const QString &text);
+    std::deque<Reply> m_queue;
+};
+
+// Installs a prompter for the lifetime of the guard (tests).
+class PrompterGuard {
+public:
+    explicit PrompterGuard(Prompter &p) { setPrompter(&p); }
+    ~PrompterGuard() { setPrompter(nullptr); }
+};
+
+} // namespace bsv
