@@ -2,7 +2,6 @@
 #include "widgets/QtColor.h"
 #include <QPaintDevice>
 #include <QPainterPath>
-#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -79,24 +78,9 @@ void Canvas::LineTo(int x2, int y2)
         return;
     applyMode();
     applyPen();
-    if (penWidth > 1) {
-        m_p.drawLine(a, m_pos);
-        return;
-    }
-    // The end pixel is left out, so joined segments in xor mode do not erase
-    // their shared pixel.
-    if (a.y() == y2) {
-        m_p.drawLine(a, QPoint(x2 - (x2 > a.x() ? 1 : -1), y2));
-    } else if (a.x() == x2) {
-        m_p.drawLine(a, QPoint(x2, y2 - (y2 > a.y() ? 1 : -1)));
-    } else {
-        m_p.save();
-        QRegion all(QRect(std::min(a.x(), x2) - 2, std::min(a.y(), y2) - 2, std::abs(x2 - a.x()) + 5,
-                          std::abs(y2 - a.y()) + 5));
-        m_p.setClipRegion(all.subtracted(QRegion(x2, y2, 1, 1)), Qt::IntersectClip);
-        m_p.drawLine(a, m_pos);
-        m_p.restore();
-    }
+    // A 1-pixel pen with a flat cap leaves out the end pixel, so joined
+    // segments in xor mode do not erase their shared pixel.
+    m_p.drawLine(a, m_pos);
 }
 
 void Canvas::Polyline(const std::vector<QPoint> &pts)

@@ -50,7 +50,10 @@ void ImageView::paintEvent(QPaintEvent *e)
 void ImageView::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    m_valid = false;
+    // The image follows the size on the next paint; a resize to the size it
+    // already has (a posted event after show) needs no redraw.
+    if (m_image.size() != size())
+        m_valid = false;
 }
 
 } // namespace bsv

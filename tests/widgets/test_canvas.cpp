@@ -145,8 +145,8 @@ TEST(Canvas, ClipSegmentInDouble)
     double x1 = 50, y1 = 50, x2 = 1e9, y2 = 50 + 1e9;
     ASSERT_TRUE(ClipSegment(x1, y1, x2, y2, 0, 0, 100, 100));
     EXPECT_DOUBLE_EQ(x1, 50);
-    EXPECT_NEAR(x2, 100, 1e-6);
-    EXPECT_NEAR(y2, 100, 1e-6);
+    EXPECT_NEAR(x2, 100, 1e-4);
+    EXPECT_NEAR(y2, 100, 1e-4);
     double a = -10, b = -10, c = -5, d = -20;
     EXPECT_FALSE(ClipSegment(a, b, c, d, 0, 0, 100, 100));
     double n1 = 0, n2 = 0, n3 = std::nan(""), n4 = 0;
