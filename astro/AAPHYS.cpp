@@ -1,0 +1,14 @@
+#include "astro/AAPHYS.h"
+
+#include "base/Errors.h"
+
+namespace bsv {
+
+double MoonSemiDiameterArcsec(double delta)
+{
+    if (delta == 0.0)
+        throw MathError::divisionByZero();
+    return 358473400.0 / delta;
+}
+
+} // namespace bsv

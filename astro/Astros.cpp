@@ -1,0 +1,672 @@
+#include "astro/Astros.h"
+
+#include "astro/Earth.h"
+#include "astro/Jupiter.h"
+#include "astro/Mars.h"
+#include "astro/Saturn.h"
+#include "astro/Trigonom.h"
+#include "astro/Venus.h"
+#include "astro/uLua.h"
+#include "base/Errors.h"
+#include "base/MathUtil.h"
+#include "base/TextCodec.h"
+
+#include <cmath>
+#include <memory>
+
+namespace bsv {
+
+// ---- catalogue --------------------------------------------------------------
+
+// Places of 1993 January 1, 0h UT (the epoch of the base corrections).
+const TEstrelaRec StarCatalogue[StarCount] = {
+    {"Acamar", 2.96711, -40.335, 3.10f},
+    {"Achernar", 1.6245778, -57.275555, 0.60f},
+    {"Acrux", 12.43722, -63.05667, 1.10f},
+    {"Adhara", 6.973178, -28.963389, 1.63f},
+    {"Albireo", 19.507136, 27.9461388, 3.24f},
+    {"Aldebaran", 4.59265, 16.49625, 1.06f},
+    {"Alioth", 12.89556, 55.99167, 1.70f},
+    {"Alkaid", 13.787772, 49.342167, 1.91f},
+    {"Al Na'ir", 22.12989, -46.99667, 2.20f},
+    {"Alnilam", 5.59833, -1.20667, 1.80f},
+    {"Alphard", 9.45467, -8.63, 2.20f},
+    {"Alphecca", 15.573125, 26.7350278, 2.31f},
+    {"Alpheratz", 0.134, 29.05667, 2.20f},
+    {"Altair", 19.840608, 8.85069444, 0.89f},
+    {"Ankaa", 0.43256, -42.34667, 2.40f},
+    {"Antares", 16.482953, -26.416167, 1.20f},
+    {"Arcturus", 14.255792, 19.215222, 0.24f},
+    {"Atria", 16.798333, -69.013389, 1.88f},
+    {"Avior", 8.37367, -59.48667, 1.70f},
+    {"Bellatrix", 5.413264, 6.343278, 1.70f},
+    {"Betelgeuse", 5.9139028, 7.4054167, 0.10f},
+    {"Canopus", 6.397375, -52.6929722, -0.86f},
+    {"Capella", 5.2704694, 45.9925278, 0.21f},
+    {"Castor", 7.57003056, 31.901944, 1.99f},
+    {"Deneb", 20.686303, 45.258583, 1.33f},
+    {"Denebola", 11.8120922, 14.607417, 2.23f},
+    {"Diphda", 0.72089, -18.025, 2.20f},
+    {"Dubhe", 11.05556, 61.78167, 2.00f},
+    {"Elnath", 5.43156, 28.60167, 1.80f},
+    {"Eltanin", 17.94022, 51.48833, 2.40f},
+    {"Enif", 21.73078, 9.845, 2.50f},
+    {"Fomalhaut", 22.954525, -29.660417, 1.29f},
+    {"Gacrux", 12.51333, -57.071389, 1.61f},
+    {"Gienah", 12.25778, -17.50333, 2.80f},
+    {"Hadar", 14.055594, -60.336417, 0.86f},
+    {"Hamal", 2.11344, 23.43333, 2.20f},
+    {"Kaus Austr.", 18.395, -34.38833, 2.00f},
+    {"Kochab", 14.84444, 74.17833, 2.20f},
+    {"Markab", 23.07367, 15.17, 2.60f},
+    {"Menkar", 3.03244, 4.06333, 2.80f},
+    {"Menkent", 14.10467, -36.335, 2.30f},
+    {"Miaplacidus", 9.219747, -69.686889, 1.80f},
+    {"Mirfak", 3.3978333, 49.8405833, 1.90f},
+    {"Nunki", 18.91378, -26.305, 2.10f},
+    {"Peacock", 20.418081, -56.758861, 2.12f},
+    {"Polaris", 2.3927777, 89.2194444, 2.00f},
+    {"Pollux", 7.7489028, 28.0408556, 1.21f},
+    {"Procyon", 7.649608, 5.241472, 0.48f},
+    {"Rosalhague", 17.57667, 12.565, 2.10f},
+    {"Regulus", 10.133869, 11.9983056, 1.34f},
+    {"Rigel", 5.237325, -8.2102222, 0.34f},
+    {"Rigil Kent", 14.652094, -60.803778, 0.10f},
+    {"Sabik", 17.16622, -15.71667, 2.60f},
+    {"Schedar", 0.66889, 56.505, 2.50f},
+    {"Shaula", 17.55215, -37.098278, 1.71f},
+    {"Sirius", 6.747986, -16.7075, -1.58f},
+    {"Spica", 13.413961, -11.125861, 1.21f},
+    {"Suhail", 9.129633, -43.40383, 2.22f},
+    {"Vega", 18.6114, 38.7773056, 0.14f},
+    {"Zuben'ubi", 14.84156, -16.01333, 2.90f},
+};
+
+const TPlanetaRec PlanetTable[PlanetCount] = {
+    {"Venus", &VenusSeries, -4.9f},
+    {"Saturn", &SaturnSeries, 0.5f},
+    {"Mars", &MarsSeries, 0.3f},
+    {"Jupiter", &JupiterSeries, -2.9f},
+};
+
+// ---- shared helpers -----------------------------------------------------------
+
+namespace {
+
+constexpr double Kappa = 20.49552; // constant of aberration, arcseconds
+
+// The Sun's true longitude (low precision, degrees, not reduced).
+double SunTrueLongitude(double T)
+{
+    const double L0 = 280.46645 + 36000.76983 * T + 0.0003032 * T * T;
+    const double M = 357.5291 + 35999.0503 * T - 0.0001559 * T * T - 0.00000048 * T * T * T;
+    return L0 + (1.9146 - 0.004817 * T - 0.000014 * T * T) * SinD(M)
+           + (0.019993 - 0.000101 * T) * SinD(2 * M) + 0.00029 * SinD(3 * M);
+}
+
+// Eccentricity of the Earth's orbit and longitude of its perihelion (degrees).
+double OrbitEccentricity(double T) { return 0.016708617 - 0.00004237 * T - 0.0000001236 * T * T; }
+double PerihelionLongitude(double T) { return 102.93735 + 0.71953 * T + 0.00046 * T * T; }
+
+// Mean obliquity (degrees), the short polynomial.
+double MeanObliquityDeg(double T)
+{
+    return 23.4392911 + (-46.815 * T - 0.00059 * T * T + 0.001813 * T * T * T) / 3600.0;
+}
+
+// From geometric ecliptic longitude and latitude (degrees) to apparent
+// right ascension and declination: annual aberration, nutation in
+// longitude, then the rotation by the true obliquity.
+void ApparentPlace(double T, double lambda, double beta, double &ra, double &dec)
+{
+    const double sun = SunTrueLongitude(T);
+    const double e = OrbitEccentricity(T);
+    const double pi = PerihelionLongitude(T);
+    const double dLambda = (-Kappa * CosD(sun - lambda) + e * Kappa * CosD(pi - lambda)) / CosD(beta);
+    const double dBeta = -Kappa * SinD(beta) * (SinD(sun - lambda) - e * SinD(pi - lambda));
+    lambda += dLambda / 3600.0;
+    beta += dBeta / 3600.0;
+
+    double deltaPsi, deltaEps, eps;
+    LowPrecisionNutation(T, deltaPsi, deltaEps, eps);
+    lambda += deltaPsi / 3600.0;
+
+    ra = ArcTan2D(SinD(lambda) * CosD(eps) - TanD(beta) * SinD(eps), CosD(lambda));
+    dec = ArcSinD(SinD(beta) * CosD(eps) + CosD(beta) * SinD(eps) * SinD(lambda));
+}
+
+// The geocentric ecliptic direction (degrees) of the vector (x, y, z).
+void EclipticDirection(double x, double y, double z, double &lambda, double &beta)
+{
+    lambda = ArcTan2D(y, x);
+    beta = ArcTan2D(z, std::sqrt(x * x + y * y));
+}
+
+// The Earth's heliocentric place: the Sun and all four planets of an
+// instant need it for the same T, so the last one is remembered.
+void EarthAt(double T, double &L, double &B, double &R)
+{
+    thread_local double lastT = std::nan("");
+    thread_local double lastL = 0.0, lastB = 0.0, lastR = 0.0;
+    if (T != lastT) {
+        EvalVSOP(EarthSeries, T, lastL, lastB, lastR);
+        lastT = T;
+    }
+    L = lastL;
+    B = lastB;
+    R = lastR;
+}
+
+// x into [-180, 180).
+double Wrap180(double x) { return x - 360.0 * std::floor((x + 180.0) / 360.0); }
+
+// Whole days added or taken away until m lies in [0, 1] (ends included).
+double IntoUnitInterval(double m)
+{
+    if (m > 1.0)
+        return m - std::ceil(m - 1.0);
+    if (m < 0.0)
+        return m + std::ceil(-m);
+    return m;
+}
+
+// Whole days added or taken away until d lies in [-0.5, 0.5].
+double IntoHalfUnit(double d)
+{
+    if (d > 0.5)
+        return d - std::ceil(d - 0.5);
+    if (d < -0.5)
+        return d + std::ceil(-0.5 - d);
+    return d;
+}
+
+// x into [0, 360): the closed-interval Normalize360 leaves 360 as 360.
+double Reduce360(double x)
+{
+    Normalize360(x);
+    return x >= 360.0 ? x - 360.0 : x;
+}
+
+} // namespace
+
+void LowPrecisionNutation(double T, double &deltaPsi, double &deltaEps, double &trueObliquity)
+{
+    // Every body of an instant asks for the same T (sidereal time, place):
+    // remember the last one. The result depends on T alone.
+    thread_local double lastT = std::nan("");
+    thread_local double psi = 0.0, eps = 0.0, obliquity = 0.0;
+    if (T != lastT) {
+        const double omega = 125.04452 - 1934.136261 * T;
+        const double L = 280.4665 + 36000.7698 * T;
+        const double Lp = 218.3165 + 481267.8813 * T;
+        psi = -17.20 * SinD(omega) - 1.32 * SinD(2 * L) - 0.23 * SinD(2 * Lp) + 0.21 * SinD(2 * omega);
+        eps = 9.20 * CosD(omega) + 0.57 * CosD(2 * L) + 0.10 * CosD(2 * Lp) - 0.09 * CosD(2 * omega);
+        obliquity = MeanObliquityDeg(T) + eps / 3600.0;
+        lastT = T;
+    }
+    deltaPsi = psi;
+    deltaEps = eps;
+    trueObliquity = obliquity;
+}
+
+void SiderealTime(double day, double month, double year, double hours, double &mean,
+                  double &apparent)
+{
+    const double T0 = JulianCenturies(year, month, day, 0.0);
+    const double theta0 = 24110.54841 + 8640184.812866 * T0 + 0.093104 * T0 * T0
+                          - 0.0000062 * T0 * T0 * T0;
+    mean = hours * 1.00273790935 + theta0 / 3600.0;
+
+    double deltaPsi, deltaEps, eps;
+    LowPrecisionNutation(JulianCenturies(year, month, day, hours), deltaPsi, deltaEps, eps);
+    apparent = mean + CosD(eps) * deltaPsi / 3600.0 / 15.0;
+    Normalize24(mean);
+    Normalize24(apparent);
+}
+
+namespace {
+
+// The parts of the star corrections that depend on T alone, shared by all
+// sixty stars of an instant.
+struct StarEpochTerms {
+    double years, m, n;                   // precession
+    double deltaPsi, deltaEps, sinE, cosE; // nutation
+    double sinSun, cosSun, e, sinPi, cosPi, cosE0, tanE0; // aberration
+};
+
+const StarEpochTerms &EpochTerms(double T)
+{
+    thread_local double lastT = std::nan("");
+    thread_local StarEpochTerms t{};
+    if (T != lastT) {
+        t.years = 100.0 * T;
+        t.m = (3.07496 + 0.00186 * T) * 15.0;
+        t.n = 20.0431 - 0.0085 * T;
+        double eps;
+        LowPrecisionNutation(T, t.deltaPsi, t.deltaEps, eps);
+        t.sinE = SinD(eps);
+        t.cosE = CosD(eps);
+        const double sun = SunTrueLongitude(T);
+        t.sinSun = SinD(sun);
+        t.cosSun = CosD(sun);
+        t.e = OrbitEccentricity(T);
+        const double pi = PerihelionLongitude(T);
+        t.sinPi = SinD(pi);
+        t.cosPi = CosD(pi);
+        const double eps0 = MeanObliquityDeg(T);
+        t.cosE0 = CosD(eps0);
+        t.tanE0 = TanD(eps0);
+        lastT = T;
+    }
+    return t;
+}
+
+} // namespace
+
+void StarCorrections(double T, double alpha, double delta, double &deltaRA, double &deltaDec)
+{
+    const double cosD = CosD(delta);
+    if (cosD == 0.0)
+        throw MathError::divisionByZero();
+    const double sinD = SinD(delta);
+    const double tanD = sinD / cosD;
+    const double sinA = SinD(alpha), cosA = CosD(alpha);
+    const StarEpochTerms &t = EpochTerms(T);
+
+    // Precession (annual rates in arcseconds times the years since J2000).
+    double ra = (t.m + t.n * sinA * tanD) * t.years;
+    double dec = t.n * cosA * t.years;
+
+    // Nutation.
+    ra += (t.cosE + t.sinE * sinA * tanD) * t.deltaPsi - cosA * tanD * t.deltaEps;
+    dec += t.sinE * cosA * t.deltaPsi + sinA * t.deltaEps;
+
+    // Annual aberration.
+    ra += -Kappa * (cosA * t.cosSun * t.cosE0 + sinA * t.sinSun) / cosD
+          + t.e * Kappa * (cosA * t.cosPi * t.cosE0 + sinA * t.sinPi) / cosD;
+    const double k = t.tanE0 * cosD - sinA * sinD;
+    dec += -Kappa * (t.cosSun * t.cosE0 * k + cosA * sinD * t.sinSun)
+           + t.e * Kappa * (t.cosPi * t.cosE0 * k + cosA * sinD * t.sinPi);
+
+    deltaRA = ra;
+    deltaDec = dec;
+}
+
+double SunRAFromLongitude(double lambda, double eps)
+{
+    double ra = ArcTanD(CosD(eps) * TanD(lambda));
+    // Compared in [0, 360): a longitude of exactly 360 is in the first
+    // quadrant, not a fifth one that would turn the Sun half way round.
+    if (Quadrant(Reduce360(ra)) != Quadrant(Reduce360(lambda)))
+        ra += 180.0;
+    Normalize360(ra);
+    return ra;
+}
+
+// ---- TAstro -----------------------------------------------------------------
+
+TAstro::TAstro(std::string_view name) : Name(Utf8Left(name, 15)) {}
+
+bool TAstro::IsCachedFor(double jd) const { return Round(jd) == Round(CachedJD); }
+
+float TAstro::GetMagnitude() const { return Magnitude; }
+
+double TAstro::GetSemiDiameter() const { return 0.0; }
+
+double TAstro::GetHorizParallax() const { return 0.0; }
+
+void TAstro::CalcPosition(double, double, double, double) {}
+
+void TAstro::SetDateTime(TDateTime dt)
+{
+    DateTime = dt;
+    // The integer part is the date and the fraction's size the time of
+    // day; decoding the whole value would round 23:59:59.9996 into the
+    // next day while the hours stay near 24.
+    const DateParts date = DecodeDate(std::trunc(dt));
+    const double hours = std::fabs(Frac(dt)) * 24.0;
+    CalcGHADec(date.day, date.month, date.year, hours, GHA, Dec);
+}
+
+void TAstro::CalcGHADec(double day, double month, double year, double hours, double &gha,
+                        double &dec)
+{
+    double mean, apparent;
+    SiderealTime(day, month, year, hours, mean, apparent);
+    CalcPosition(day, month, year, hours);
+    dec = Dec;
+    double raHours = RA / 15.0;
+    Normalize24(raHours);
+    gha = (apparent - raHours) * 15.0;
+    Normalize360(gha);
+}
+
+// ---- TPtoVernal ---------------------------------------------------------------
+
+TPtoVernal::TPtoVernal() : TAstro("Aries *") { h0 = 0.0; }
+
+void TPtoVernal::CalcRiseTransitSet(double, double, double, double, double, double &rise,
+                                    double &set, double &transit, int &status)
+{
+    rise = 0.0;
+    set = 0.0;
+    transit = 0.0;
+    status = RiseSetNotApplicable;
+}
+
+// ---- TEstrela -----------------------------------------------------------------
+
+TEstrela::TEstrela(std::string_view name, double raHours, double decDeg, float magnitude)
+    : TAstro(name), CatalogRA(raHours * 15.0), CatalogDec(decDeg)
+{
+    RA = CatalogRA;
+    Dec = CatalogDec;
+    Magnitude = magnitude;
+}
+
+double TEstrela::GetSemiDiameter() const { return 0.0; }
+
+void TEstrela::CalcPosition(double day, double month, double year, double hours)
+{
+    if (!BaseCorrectionsDone) {
+        StarCorrections(JulianCenturies(1993, 1, 1, 0), CatalogRA, CatalogDec, BaseDeltaRA,
+                        BaseDeltaDec);
+        BaseCorrectionsDone = true;
+    }
+    const double jd = JulianDay(year, month, day, hours);
+    if (IsCachedFor(jd))
+        return;
+    CachedJD = jd;
+    double deltaRA, deltaDec;
+    StarCorrections(JulianCenturies(year, month, day, hours), CatalogRA, CatalogDec, deltaRA,
+                    deltaDec);
+    RA = CatalogRA + (deltaRA - BaseDeltaRA) / 3600.0;
+    Dec = CatalogDec + (deltaDec - BaseDeltaDec) / 3600.0;
+}
+
+// ---- TLua -----------------------------------------------------------------------
+
+TLua::TLua() : TAstro("Moon")
+{
+    h0 = 0.125;
+    Magnitude = -7.0f;
+}
+
+double TLua::GetSemiDiameter() const { return SemiDiameter; }
+
+double TLua::GetHorizParallax() const { return HorizParallax * 60.0; }
+
+void TLua::CalcPosition(double day, double month, double year, double hours)
+{
+    MoonApparent(JulianCenturies(year, month, day, hours), RA, Dec, HorizParallax, SemiDiameter);
+}
+
+// ---- TSol -----------------------------------------------------------------------
+
+TSol::TSol() : TAstro("Sun")
+{
+    h0 = -0.8333;
+    Magnitude = -26.5f;
+}
+
+double TSol::GetSemiDiameter() const { return SemiDiameter * 60.0; }
+
+void TSol::CalcPosition(double day, double month, double year, double hours)
+{
+    const double n = JulianDay(year, month, day, hours) - 2451545.0;
+    double L = 280.46 + 0.9856474 * n;
+    double g = 357.528 + 0.9856003 * n;
+    Normalize360(L);
+    Normalize360(g);
+
+    if (Precise) {
+        const double T = JulianCenturies(year, month, day, hours);
+        double Le, Be, Re;
+        EarthAt(T, Le, Be, Re);
+        const double x = -Re * CosD(Be) * CosD(Le);
+        const double y = -Re * CosD(Be) * SinD(Le);
+        const double z = -Re * SinD(Be);
+        double lambda, beta;
+        EclipticDirection(x, y, z, lambda, beta);
+        ApparentPlace(T, lambda, beta, RA, Dec);
+    } else {
+        const double lambda = L + 1.915 * SinD(g) + 0.02 * SinD(2 * g);
+        const double eps = 23.439 - 0.0000004 * n;
+        RA = SunRAFromLongitude(lambda, eps);
+        Dec = ArcSinD(SinD(eps) * SinD(lambda));
+    }
+
+    double eot = (L - RA) * 4.0 / 60.0;
+    if (eot > 12.0)
+        eot -= 24.0;
+    else if (eot < -12.0)
+        eot += 24.0;
+    EquationOfTime = eot;
+    R = 1.00014 - 0.01671 * CosD(g) - 0.00014 * CosD(2 * g);
+    SemiDiameter = 0.2666 / R;
+}
+
+// ---- TPlaneta -------------------------------------------------------------------
+
+TPlaneta::TPlaneta(std::string_view name, const TVSOPSeries &series, float magnitude)
+    : TAstro(name), Series(&series)
+{
+    Magnitude = magnitude;
+}
+
+double TPlaneta::GetSemiDiameter() const { return 0.0; }
+
+void TPlaneta::CalcPosition(double day, double month, double year, double hours)
+{
+    const double T = JulianCenturies(year, month, day, hours);
+    double L0, B0, R0;
+    EarthAt(T, L0, B0, R0);
+    const double ex = R0 * CosD(B0) * CosD(L0);
+    const double ey = R0 * CosD(B0) * SinD(L0);
+    const double ez = R0 * SinD(B0);
+
+    // Geocentric vector of the planet as seen at time t (the Earth at T).
+    double x, y, z;
+    auto vectorAt = [&](double t) {
+        double L, B, R;
+        EvalVSOP(*Series, t, L, B, R);
+        x = R * CosD(B) * CosD(L) - ex;
+        y = R * CosD(B) * SinD(L) - ey;
+        z = R * SinD(B) - ez;
+    };
+    vectorAt(T);
+    const double distance = std::sqrt(x * x + y * y + z * z);
+    const double lightTimeDays = 0.0057755183 * distance;
+    vectorAt(T - lightTimeDays / 36525.0);
+
+    double lambda, beta;
+    EclipticDirection(x, y, z, lambda, beta);
+    ApparentPlace(T, lambda, beta, RA, Dec);
+}
+
+// ---- rising, transit, setting -------------------------------------------------
+
+namespace {
+
+// A coordinate at 0h of the day before, the day and the day after, with
+// the differences of the three-point interpolation.
+struct ThreeDayValue {
+    double mid, a, b, c;
+
+    ThreeDayValue(double before, double middle, double after)
+        : mid(middle), a(middle - before), b(after - middle), c(b - a)
+    {
+    }
+    // The value at n days from 0h of the middle day.
+    double At(double n) const { return mid + n / 2.0 * (a + b + n * c); }
+};
+
+// A neighbouring day's RA kept within 180 degrees of the middle day's (in [-180, 180)).
+double NextTo(double ra, double middle)
+{
+    ra = Wrap180(ra);
+    if (ra - middle > 180.0)
+        return ra - 360.0;
+    if (ra - middle < -180.0)
+        return ra + 360.0;
+    return ra;
+}
+
+} // namespace
+
+void TAstro::CalcRiseTransitSet(double day, double month, double year, double latitude,
+                                double longitude, double &rise, double &set, double &transit,
+                                int &status)
+{
+    CalcPosition(day, month, year, 0.0);
+    const double alpha2 = Wrap180(RA), delta2 = Dec;
+    CalcPosition(day, month, year, -24.0);
+    const double alpha1 = NextTo(RA, alpha2), delta1 = Dec;
+    CalcPosition(day, month, year, 24.0);
+    const double alpha3 = NextTo(RA, alpha2), delta3 = Dec;
+    const ThreeDayValue alpha(alpha1, alpha2, alpha3);
+    const ThreeDayValue delta(delta1, delta2, delta3);
+
+    double meanST, apparentST;
+    SiderealTime(day, month, year, 0.0, meanST, apparentST);
+    const double theta0 = apparentST * 15.0;
+
+    const double sinPhi = SinD(latitude), cosPhi = CosD(latitude);
+    const double cosDelta2 = CosD(delta2);
+    // At a pole, or for a body at a celestial pole, the hour angle of
+    // rising is undefined: fail rather than carry inf or NaN into the times.
+    if (cosPhi == 0.0 || cosDelta2 == 0.0)
+        throw MathError::divisionByZero();
+
+    // m[0] transit, m[1] rising, m[2] setting, as fractions of the day.
+    double m[3];
+    m[0] = (alpha2 + longitude - theta0) / 360.0;
+    const double cosH0 = (SinD(h0) - sinPhi * SinD(delta2)) / (cosPhi * cosDelta2);
+    int count = 1;
+    if (cosH0 > 1.0) {
+        status = RiseSetAlwaysBelow;
+    } else if (cosH0 < -1.0) {
+        status = RiseSetAlwaysAbove;
+    } else {
+        status = RiseSetNormal;
+        const double H0 = ArcCosD(cosH0);
+        m[1] = m[0] - H0 / 360.0;
+        m[2] = m[0] + H0 / 360.0;
+        count = 3;
+    }
+
+    for (int iteration = 0; iteration < 5; ++iteration) {
+        for (int i = 0; i < count; ++i) {
+            m[i] = IntoUnitInterval(m[i]);
+            const double theta = theta0 + 360.985647 * m[i];
+            const double n = m[i] + 56.0 / 86400.0; // Delta-T fixed at 56 s
+            const double H = theta - longitude - Wrap180(alpha.At(n));
+            if (i == 0) {
+                m[i] += IntoHalfUnit(-H / 360.0);
+                continue;
+            }
+            const double dec = delta.At(n);
+            const double cosDelta = CosD(dec);
+            const double h = ArcSinD(sinPhi * SinD(dec) + cosPhi * cosDelta * CosD(H));
+            const double divisor = 360.0 * cosDelta * cosPhi * SinD(H);
+            if (divisor == 0.0)
+                throw MathError::divisionByZero();
+            m[i] += (h - h0) / divisor;
+        }
+    }
+
+    // Not reduced again: a time may lie a little outside 0..24 hours.
+    transit = m[0] * 24.0;
+    if (status == RiseSetNormal) {
+        rise = m[1] * 24.0;
+        set = m[2] * 24.0;
+    }
+}
+
+bool CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
+                       double longitude, double &morning, double &evening)
+{
+    // Restores h0 also when the computation throws, so a failure never
+    // leaves the body rising and setting at -6 degrees for the rest of the run.
+    struct Restore {
+        TAstro &body;
+        double saved;
+        ~Restore() { body.h0 = saved; }
+    } restore{body, body.h0};
+    body.h0 = -6.0;
+    double transit;
+    int status = RiseSetNormal;
+    body.CalcRiseTransitSet(day, month, year, latitude, longitude, morning, evening, transit,
+                            status);
+    return status == RiseSetNormal;
+}
+
+// ---- the shared set ---------------------------------------------------------------
+
+TSol *Sol = nullptr;
+TLua *Lua = nullptr;
+TPtoVernal *PtoVernal = nullptr;
+std::array<TEstrela *, StarCount> Estrelas{};
+std::array<TPlaneta *, PlanetCount> Planetas{};
+TAstro *AstroAtual = nullptr;
+bool AstrosCreated = false;
+
+void CreateAstros()
+{
+    if (AstrosCreated)
+        return;
+    // Build everything first, so a failed allocation leaves no half set.
+    auto sol = std::make_unique<TSol>();
+    auto lua = std::make_unique<TLua>();
+    auto aries = std::make_unique<TPtoVernal>();
+    std::array<std::unique_ptr<TEstrela>, StarCount> stars;
+    for (int i = 0; i < StarCount; ++i) {
+        const TEstrelaRec &r = StarCatalogue[i];
+        stars[i] = std::make_unique<TEstrela>(r.Name, r.RAHours, r.DecDeg, r.Magnitude);
+    }
+    std::array<std::unique_ptr<TPlaneta>, PlanetCount> planets;
+    for (int i = 0; i < PlanetCount; ++i) {
+        const TPlanetaRec &r = PlanetTable[i];
+        planets[i] = std::make_unique<TPlaneta>(r.Name, *r.Series, r.Magnitude);
+    }
+    Sol = sol.release();
+    Lua = lua.release();
+    PtoVernal = aries.release();
+    for (int i = 0; i < StarCount; ++i)
+        Estrelas[i] = stars[i].release();
+    for (int i = 0; i < PlanetCount; ++i)
+        Planetas[i] = planets[i].release();
+    AstroAtual = Sol;
+    AstrosCreated = true;
+}
+
+void FreeAstros()
+{
+    // The windows share the set with the star finder and close in any
+    // order, so a window's release must not free it; the application
+    // calls ReleaseAstros at exit.
+}
+
+void ReleaseAstros()
+{
+    if (!AstrosCreated)
+        return;
+    delete Sol;
+    delete Lua;
+    delete PtoVernal;
+    for (TEstrela *&s : Estrelas) {
+        delete s;
+        s = nullptr;
+    }
+    for (TPlaneta *&p : Planetas) {
+        delete p;
+        p = nullptr;
+    }
+    Sol = nullptr;
+    Lua = nullptr;
+    PtoVernal = nullptr;
+    AstroAtual = nullptr;
+    AstrosCreated = false;
+}
+
+} // namespace bsv

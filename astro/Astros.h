@@ -1,0 +1,199 @@
+#pragma once
+// The celestial bodies of the almanac: Sun, Moon, the first point of Aries,
+// sixty navigational stars and four planets. Each object gives right
+// ascension, declination and Greenwich hour angle for a GMT instant, plus
+// magnitude, semidiameter and horizontal parallax, and the times of rising,
+// meridian transit and setting for a date and a place.
+//
+// Units: degrees for angles (declination +N, longitude +W), hours UT for
+// times, arcminutes for semidiameter and parallax unless a name says
+// otherwise. Dates are whole numbers passed as doubles. UT is used as
+// dynamical time throughout.
+//
+// One shared set of objects serves every window and lives for the whole
+// run: CreateAstros makes it (any number of calls make one set), the windows'
+// FreeAstros calls leave it alone, and the application releases it at exit
+// with ReleaseAstros. Each object keeps only the values of its last
+// computation: compute and read at once. Not thread-safe: call from the
+// user-interface thread.
+#include "astro/PlanetDe.h"
+#include "base/DateTime.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace bsv {
+
+// Rising/setting status codes of CalcRiseTransitSet.
+enum : int {
+    RiseSetNormal = 0,      // rises and sets: rise, set and transit given
+    RiseSetAlwaysBelow = 1, // below the standard altitude all day: transit only
+    RiseSetAlwaysAbove = 2, // above the standard altitude all day: transit only
+    RiseSetNotApplicable = 4 // the first point of Aries: all times 0
+};
+
+class TAstro {
+public:
+    // Name cut to 15 characters, magnitude 0, h0 -0.5667, all else 0.
+    explicit TAstro(std::string_view name);
+    virtual ~TAstro() = default;
+    TAstro(const TAstro &) = delete;
+    TAstro &operator=(const TAstro &) = delete;
+
+    // True when JD and the cached JD round (half to even) to the same day.
+    virtual bool IsCachedFor(double jd) const;
+    virtual float GetMagnitude() const;
+    // Rising, transit and setting on the given day at the given place (see
+    // the status codes). Times are hours UT of that day; after the last
+    // correction they are not reduced, so one may lie slightly below 0 or
+    // above 24 (the day before or after). Outputs the status does not list
+    // are left untouched. Leaves RA and Dec at the body's place of the next
+    // day, 0h. Throws MathError at a pole (latitude +-90) or where a divisor
+    // of the correction becomes exactly 0.
+    virtual void CalcRiseTransitSet(double day, double month, double year, double latitude,
+                                    double longitude, double &rise, double &set,
+                                    double &transit, int &status);
+    virtual double GetSemiDiameter() const;  // arcminutes
+    virtual double GetHorizParallax() const; // arcminutes
+    // Computes RA and Dec (and the class's extra values) for the instant.
+    virtual void CalcPosition(double day, double month, double year, double hours);
+
+    // Stores dt (a GMT TDateTime) and computes GHA and Dec into the object.
+    void SetDateTime(TDateTime dt);
+    // GHA (0..360) and Dec of the instant; also updates RA and Dec.
+    void CalcGHADec(double day, double month, double year, double hours, double &gha,
+                    double &dec);
+    double GetRA() const { return RA; }
+    double GetDecl() const { return Dec; }
+
+    double h0 = -0.5667;     // standard altitude for rising and setting, degrees
+    double CachedJD = 0.0;   // Julian day of the last cached computation (stars)
+    TDateTime DateTime = 0.0; // the instant last given to SetDateTime
+    double GHA = 0.0;        // degrees 0..360
+    double RA = 0.0;         // degrees
+    double Dec = 0.0;        // degrees, +N
+    float Magnitude = 0.0f;
+    std::string Name;        // at most 15 characters
+};
+
+// The first point of Aries: RA = Dec = 0, so its GHA is the apparent
+// sidereal time in degrees. It has no rising or setting (status 4).
+class TPtoVernal : public TAstro {
+public:
+    TPtoVernal();
+    void CalcRiseTransitSet(double day, double month, double year, double latitude,
+                            double longitude, double &rise, double &set, double &transit,
+                            int &status) override;
+};
+
+// A star of the catalogue, corrected for precession, nutation and annual
+// aberration. The correction is applied as its change since the epoch of
+// the catalogue places (1993 January 1, 0h UT) and is recomputed only when
+// the rounded Julian day changes.
+class TEstrela : public TAstro {
+public:
+    TEstrela(std::string_view name, double raHours, double decDeg, float magnitude);
+    double GetSemiDiameter() const override;
+    void CalcPosition(double day, double month, double year, double hours) override;
+
+    double CatalogRA;              // degrees
+    double CatalogDec;             // degrees
+    bool BaseCorrectionsDone = false;
+    double BaseDeltaRA = 0.0;      // arcseconds, at the catalogue epoch
+    double BaseDeltaDec = 0.0;     // arcseconds
+};
+
+class TLua : public TAstro {
+public:
+    TLua();
+    double GetSemiDiameter() const override;  // the SemiDiameter field
+    double GetHorizParallax() const override; // HorizParallax * 60
+    void CalcPosition(double day, double month, double year, double hours) override;
+
+    double SemiDiameter = 0.0;  // arcminutes
+    double HorizParallax = 0.0; // degrees
+};
+
+class TSol : public TAstro {
+public:
+    TSol();
+    double GetSemiDiameter() const override; // SemiDiameter * 60
+    void CalcPosition(double day, double month, double year, double hours) override;
+    // Hours, -12..12, from the last CalcPosition.
+    double GetEquationOfTime() const { return EquationOfTime; }
+
+    bool Precise = true;         // series path; false: the low-precision formulas
+    double EquationOfTime = 0.0; // hours
+    double SemiDiameter = 0.0;   // degrees
+    double R = 0.0;              // distance, AU
+};
+
+class TPlaneta : public TAstro {
+public:
+    TPlaneta(std::string_view name, const TVSOPSeries &series, float magnitude);
+    double GetSemiDiameter() const override;
+    void CalcPosition(double day, double month, double year, double hours) override;
+
+    const TVSOPSeries *Series;
+};
+
+// Catalogue rows.
+struct TEstrelaRec {
+    const char *Name;
+    double RAHours;
+    double DecDeg;
+    float Magnitude;
+};
+struct TPlanetaRec {
+    const char *Name;
+    const TVSOPSeries *Series;
+    float Magnitude;
+};
+constexpr int StarCount = 60;
+constexpr int PlanetCount = 4;
+extern const TEstrelaRec StarCatalogue[StarCount];
+extern const TPlanetaRec PlanetTable[PlanetCount]; // Venus, Saturn, Mars, Jupiter
+
+// The shared set (null before CreateAstros and after ReleaseAstros).
+extern TSol *Sol;
+extern TLua *Lua;
+extern TPtoVernal *PtoVernal;
+extern std::array<TEstrela *, StarCount> Estrelas; // catalogue order
+extern std::array<TPlaneta *, PlanetCount> Planetas; // Venus, Saturn, Mars, Jupiter
+// The body chosen in the celestial window; CreateAstros sets it to Sol.
+extern TAstro *AstroAtual;
+extern bool AstrosCreated;
+
+// Creates the set unless it exists.
+void CreateAstros();
+// A window's release: the set lives for the whole run, so this does nothing.
+void FreeAstros();
+// Frees the set (at application exit); nothing when it does not exist.
+void ReleaseAstros();
+
+// Mean and apparent Greenwich sidereal time, hours 0..24.
+void SiderealTime(double day, double month, double year, double hours, double &mean,
+                  double &apparent);
+
+// Low-precision nutation for T (Julian centuries): Delta-psi and
+// Delta-epsilon in arcseconds, and the true obliquity in degrees.
+void LowPrecisionNutation(double T, double &deltaPsi, double &deltaEps, double &trueObliquity);
+
+// Precession, nutation and annual aberration of a star at alpha, delta
+// (degrees) for T: the sums in RA and in Dec, arcseconds. Throws MathError
+// for delta = +-90 (cos delta = 0).
+void StarCorrections(double T, double alpha, double delta, double &deltaRA, double &deltaDec);
+
+// The low-precision Sun's right ascension for the apparent longitude lambda
+// and obliquity eps (degrees): the arctangent put into lambda's quadrant,
+// both compared in [0, 360). Result in [0, 360].
+double SunRAFromLongitude(double lambda, double eps);
+
+// Morning and evening civil twilight (the body's rising and setting with
+// h0 = -6 degrees). True exactly when the body crosses -6 that day; else the
+// outputs are left untouched. The body's h0 is restored on every exit.
+bool CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
+                       double longitude, double &morning, double &evening);
+
+} // namespace bsv

@@ -1,0 +1,99 @@
+#pragma once
+// The line-of-position record: one reduced sight. Its 419-byte form is the
+// element of "LOPS.LST"; its ";"-separated text line is the element of LOP
+// list files; and two of them give a crossing for the fix.
+#include "astro/PACalc.h"
+#include "astro/Trigonom.h"
+#include "astro/strtoken.h"
+#include "base/DateTime.h"
+#include "base/FormatSettings.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bsv {
+
+struct TRetaDeAltura {
+    bool Calculated = false;        // from the LOP calculation: drawn solid, else dotted
+    std::string Astro;              // body name, at most 15 characters
+    std::int32_t GMTDay = 0;
+    std::int32_t GMTMonth = 0;
+    std::int32_t GMTYear = 0;
+    double GMTHours = 0;            // GMT time of day, hours
+    TDateTime LocalDateTime = 0;
+    double TimeZone = 0;            // hours, positive west
+    std::int32_t WatchError = 0;    // seconds, positive when the watch is fast
+    double IndexError = 0;          // arcminutes
+    double Dip = 0;                 // arcminutes
+    double InstrumentAltitude = 0;  // Hs, degrees
+    double APLat = 0;               // assumed position, degrees +N
+    double APLon = 0;               // degrees +W
+    double TotalCorrection = 0;     // arcminutes
+    double Dec = 0;                 // degrees
+    double GHA = 0;                 // degrees
+    double LHA = 0;                 // degrees
+    double Hc = 0;                  // computed altitude, degrees
+    std::string Comments;           // at most 255 characters
+    double SemiDiameterCorr = 0;    // arcminutes, signed by limb
+    bool LowerLimb = false;
+    bool ArtificialHorizon = false;
+    double Intercept = 0;           // nautical miles, positive towards the body
+    double Zn = 0;                  // azimuth, degrees true
+};
+
+constexpr std::size_t NameMaxChars = 15;
+constexpr std::size_t CommentsMaxChars = 255;
+
+// ---- the 419-byte record --------------------------------------------------
+// Little-endian integers and IEEE 754 doubles at fixed offsets, Booleans as
+// one byte, strings as a length byte and their field's bytes (16 and 256 in
+// all), stored in Windows-1252 when every character fits, else as UTF-8 cut
+// at a character boundary to the field. Written and read field by field, so
+// the layout never depends on the compiler's struct packing.
+constexpr std::size_t RetaDeAlturaSize = 419;
+using TRetaDeAlturaBytes = std::array<std::uint8_t, RetaDeAlturaSize>;
+
+TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r);
+// False (out unspecified) for a damaged record: a length byte beyond its
+// field or a double that is not finite.
+bool DecodeRetaDeAltura(const std::uint8_t *bytes, TRetaDeAltura &out);
+
+// Records back to back, as "LOPS.LST" holds them.
+std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);
+// False when the size is not a whole number of records or a record is
+// damaged; out then holds the records before the damage.
+bool DecodeRetaDeAlturaList(std::string_view bytes, std::vector<TRetaDeAltura> &out);
+
+// ---- the text line ----------------------------------------------------------
+
+// Nineteen ";"-separated fields (see LineToLOP); dates with the short date
+// and long time formats of fs. A ";" in the name or comments is written as
+// "," and each line break as " / ", so the line always reads back. Returns
+// "Error saving LOP" when a field cannot be converted (an impossible date, a
+// value that is not finite).
+std::string LOPToLine(const TRetaDeAltura &r, const FormatSettings &fs = AppFormat());
+extern const char *const LOPToLineError; // "Error saving LOP"
+
+// Parses a line written by LOPToLine into a fresh record (the computed,
+// lower-limb and artificial-horizon flags false). False when a field is
+// missing or fails to convert; fields beyond the nineteenth are ignored.
+bool LineToLOP(std::string_view line, TRetaDeAltura &r, const FormatSettings &fs = AppFormat());
+
+// The header line of LOP list files.
+extern const char *const LOPListHeader;
+
+// ---- crossing ---------------------------------------------------------------
+
+// Angle between the two LOPs, degrees 0..90 (from their azimuths).
+double LOPCrossingAngle(const TRetaDeAltura &a, const TRetaDeAltura &b);
+
+// Crossing of the two LOPs, as straight lines in latitude and longitude
+// near their assumed positions. False (outputs untouched) when they are
+// parallel to within rounding. Throws MathError for an assumed position at
+// latitude +-90, where the intercept point has no longitude.
+bool IntersectLOPs(const TRetaDeAltura &a, const TRetaDeAltura &b, double &lat, double &lon);
+
+} // namespace bsv

@@ -1,0 +1,338 @@
+// The LOP record: stored form, text line and crossing.
+#include "astro/NavCalc.h"
+
+#include "base/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using namespace bsv;
+
+namespace {
+
+std::string fromHex(const char *hex)
+{
+    std::string out;
+    for (std::size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    return out;
+}
+
+// One record as the file holds it, laid out by hand: Sirius, 15/03/2001
+// 13.75 h GMT, comments in Windows-1252 ("é" = E9, "í" = ED).
+const std::string kGolden = fromHex(
+    "01065369726975730000000000000000000f00000003000000d1070000000000"
+    "0000802b4000000000b00ce2400000000000000840f4ffffff000000000000f8"
+    "3f0000000000000ac0000000000090414000000000008037c00000000000a045"
+    "4000000000000012c03333333333b330c00000000000446f400000000000dc69"
+    "4033333333337341401b43e975206c696d706f3b20686f72697a6f6e7465206e"
+    "ed7469646f000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000000000403040010000000000000004c06666666666"
+    "e65e40");
+
+TRetaDeAltura goldenRecord()
+{
+    TRetaDeAltura r;
+    r.Calculated = true;
+    r.Astro = "Sirius";
+    r.GMTDay = 15;
+    r.GMTMonth = 3;
+    r.GMTYear = 2001;
+    r.GMTHours = 13.75;
+    r.LocalDateTime = 36965.5;
+    r.TimeZone = 3;
+    r.WatchError = -12;
+    r.IndexError = 1.5;
+    r.Dip = -3.25;
+    r.InstrumentAltitude = 35.125;
+    r.APLat = -23.5;
+    r.APLon = 43.25;
+    r.TotalCorrection = -4.5;
+    r.Dec = -16.7;
+    r.GHA = 250.125;
+    r.LHA = 206.875;
+    r.Hc = 34.9;
+    r.Comments = "Céu limpo; horizonte nítido";
+    r.SemiDiameterCorr = 16.25;
+    r.LowerLimb = true;
+    r.ArtificialHorizon = false;
+    r.Intercept = -2.5;
+    r.Zn = 123.6;
+    return r;
+}
+
+void expectSame(const TRetaDeAltura &a, const TRetaDeAltura &b)
+{
+    EXPECT_EQ(a.Calculated, b.Calculated);
+    EXPECT_EQ(a.Astro, b.Astro);
+    EXPECT_EQ(a.GMTDay, b.GMTDay);
+    EXPECT_EQ(a.GMTMonth, b.GMTMonth);
+    EXPECT_EQ(a.GMTYear, b.GMTYear);
+    EXPECT_EQ(a.GMTHours, b.GMTHours);
+    EXPECT_EQ(a.LocalDateTime, b.LocalDateTime);
+    EXPECT_EQ(a.TimeZone, b.TimeZone);
+    EXPECT_EQ(a.WatchError, b.WatchError);
+    EXPECT_EQ(a.IndexError, b.IndexError);
+    EXPECT_EQ(a.Dip, b.Dip);
+    EXPECT_EQ(a.InstrumentAltitude, b.InstrumentAltitude);
+    EXPECT_EQ(a.APLat, b.APLat);
+    EXPECT_EQ(a.APLon, b.APLon);
+    EXPECT_EQ(a.TotalCorrection, b.TotalCorrection);
+    EXPECT_EQ(a.Dec, b.Dec);
+    EXPECT_EQ(a.GHA, b.GHA);
+    EXPECT_EQ(a.LHA, b.LHA);
+    EXPECT_EQ(a.Hc, b.Hc);
+    EXPECT_EQ(a.Comments, b.Comments);
+    EXPECT_EQ(a.SemiDiameterCorr, b.SemiDiameterCorr);
+    EXPECT_EQ(a.LowerLimb, b.LowerLimb);
+    EXPECT_EQ(a.ArtificialHorizon, b.ArtificialHorizon);
+    EXPECT_EQ(a.Intercept, b.Intercept);
+    EXPECT_EQ(a.Zn, b.Zn);
+}
+
+const std::uint8_t *bytesOf(const std::string &s) { return reinterpret_cast<const std::uint8_t *>(s.data()); }
+
+TRetaDeAltura lop(double apLat, double apLon, double intercept, double zn)
+{
+    TRetaDeAltura r;
+    r.APLat = apLat;
+    r.APLon = apLon;
+    r.Intercept = intercept;
+    r.Zn = zn;
+    return r;
+}
+
+} // namespace
+
+TEST(LOPRecord, GoldenRecordRoundTripsByteForByte)
+{
+    ASSERT_EQ(kGolden.size(), RetaDeAlturaSize);
+    TRetaDeAltura r;
+    ASSERT_TRUE(DecodeRetaDeAltura(bytesOf(kGolden), r));
+    expectSame(r, goldenRecord());
+    const auto bytes = EncodeRetaDeAltura(goldenRecord());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kGolden);
+}
+
+TEST(LOPRecord, StringFieldsFitTheirFields)
+{
+    TRetaDeAltura r;
+    // Longer than 15 characters: cut to 15 (Windows-1252, one byte each).
+    r.Astro = "Kaus Australis Major";
+    // Characters outside Windows-1252: UTF-8, cut at a character boundary.
+    r.Comments = std::string(130, 'x') + "ΔΔ";
+    TRetaDeAltura name2;
+    name2.Astro = "ΔΔΔΔΔΔΔΔ"; // 8 characters, 16 bytes in UTF-8
+    const auto b1 = EncodeRetaDeAltura(r), b2 = EncodeRetaDeAltura(name2);
+    EXPECT_EQ(b1[1], 15);
+    EXPECT_EQ(b1[137], 134);
+    EXPECT_EQ(b2[1], 14); // seven whole characters; the eighth would straddle the field
+    TRetaDeAltura back;
+    ASSERT_TRUE(DecodeRetaDeAltura(b1.data(), back));
+    EXPECT_EQ(back.Astro, "Kaus Australis ");
+    EXPECT_EQ(back.Comments, r.Comments);
+    ASSERT_TRUE(DecodeRetaDeAltura(b2.data(), back));
+    EXPECT_EQ(back.Astro, "ΔΔΔΔΔΔΔ");
+    // "€" is in Windows-1252 (byte 80): stored as one byte, read back as "€".
+    name2.Astro = "€ and °";
+    const auto b3 = EncodeRetaDeAltura(name2);
+    EXPECT_EQ(b3[1], 7);
+    EXPECT_EQ(b3[2], 0x80);
+    ASSERT_TRUE(DecodeRetaDeAltura(b3.data(), back));
+    EXPECT_EQ(back.Astro, "€ and °");
+}
+
+TEST(LOPRecord, DamagedRecordsAreRefused)
+{
+    TRetaDeAltura r;
+    std::string bad = kGolden;
+    bad[1] = 16; // name length beyond its field
+    EXPECT_FALSE(DecodeRetaDeAltura(bytesOf(bad), r));
+    for (std::size_t off : {29u, 113u, 411u}) {
+        bad = kGolden;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::memcpy(&bad[off], &nan, 8);
+        EXPECT_FALSE(DecodeRetaDeAltura(bytesOf(bad), r)) << off;
+    }
+    bad = kGolden;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::memcpy(&bad[81], &inf, 8);
+    EXPECT_FALSE(DecodeRetaDeAltura(bytesOf(bad), r));
+
+    std::vector<TRetaDeAltura> list;
+    EXPECT_TRUE(DecodeRetaDeAlturaList("", list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(DecodeRetaDeAlturaList(kGolden + kGolden, list));
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_EQ(EncodeRetaDeAlturaList(list), kGolden + kGolden);
+    EXPECT_FALSE(DecodeRetaDeAlturaList(kGolden + kGolden.substr(0, 100), list)); // truncated
+    EXPECT_EQ(list.size(), 1u);
+    bad = kGolden;
+    bad[1] = static_cast<char>(200);
+    EXPECT_FALSE(DecodeRetaDeAlturaList(kGolden + bad + kGolden, list)); // damaged second record
+    EXPECT_EQ(list.size(), 1u);
+}
+
+TEST(LOPLine, WritesTheNineteenFields)
+{
+    FormatSettings fs; // dd/mm/yyyy hh:mm:ss
+    EXPECT_EQ(LOPToLine(goldenRecord(), fs),
+              "Sirius;15/03/2001 13:45:00;15/03/2001 12:00:00;  3.0;-12;  1.5; -3.2;    35.12500;"
+              "   -23.50000;    43.25000; -4.5;   -16.70000;   250.12500;   206.87500;    34.90000;"
+              " 16.2; -2.5;123.6;Céu limpo, horizonte nítido");
+    // A line break or ";" in a name or comment never breaks the line.
+    TRetaDeAltura r = goldenRecord();
+    r.Astro = "A;b\nc";
+    r.Comments = "one\r\ntwo\rthree\nfour;five";
+    const std::string line = LOPToLine(r, fs);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(line.substr(0, 10), "A,b / c;15");
+    EXPECT_EQ(line.substr(line.rfind(';') + 1), "one / two / three / four,five");
+    TRetaDeAltura back;
+    ASSERT_TRUE(LineToLOP(line, back, fs));
+    EXPECT_EQ(back.Astro, "A,b / c");
+    EXPECT_EQ(back.Comments, "one / two / three / four,five");
+}
+
+TEST(LOPLine, FieldsThatCannotBeWrittenFailTheWholeLine)
+{
+    FormatSettings fs;
+    TRetaDeAltura r = goldenRecord();
+    r.GMTMonth = 13;
+    EXPECT_EQ(LOPToLine(r, fs), "Error saving LOP");
+    r = goldenRecord();
+    r.Zn = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(LOPToLine(r, fs), "Error saving LOP");
+}
+
+TEST(LOPLine, ReadsBackWhatWasWritten)
+{
+    FormatSettings fs;
+    const TRetaDeAltura r = goldenRecord();
+    TRetaDeAltura back;
+    back.Calculated = true;
+    back.ArtificialHorizon = true;
+    ASSERT_TRUE(LineToLOP(LOPToLine(r, fs), back, fs));
+    EXPECT_FALSE(back.Calculated); // the line does not carry the flags
+    EXPECT_FALSE(back.LowerLimb);
+    EXPECT_FALSE(back.ArtificialHorizon);
+    EXPECT_EQ(back.Astro, r.Astro);
+    EXPECT_EQ(back.GMTDay, 15);
+    EXPECT_EQ(back.GMTMonth, 3);
+    EXPECT_EQ(back.GMTYear, 2001);
+    EXPECT_NEAR(back.GMTHours, 13.75, 1e-9);
+    EXPECT_NEAR(back.LocalDateTime, r.LocalDateTime, 1e-9);
+    EXPECT_EQ(back.WatchError, -12);
+    EXPECT_EQ(back.InstrumentAltitude, r.InstrumentAltitude);
+    EXPECT_EQ(back.APLat, r.APLat);
+    EXPECT_EQ(back.APLon, r.APLon);
+    EXPECT_EQ(back.Dec, r.Dec);
+    EXPECT_EQ(back.GHA, r.GHA);
+    EXPECT_EQ(back.LHA, r.LHA);
+    EXPECT_EQ(back.Hc, r.Hc);
+    // The "%5.1f" fields come back rounded to 0.1.
+    EXPECT_EQ(back.Dip, -3.2);
+    EXPECT_EQ(back.SemiDiameterCorr, 16.2);
+    EXPECT_EQ(back.Intercept, -2.5);
+    EXPECT_EQ(back.Zn, 123.6);
+    EXPECT_EQ(back.Comments, "Céu limpo, horizonte nítido");
+    // With another date format both ways (LOP lists follow the user's settings).
+    FormatSettings us;
+    us.ShortDateFormat = "mm/dd/yyyy";
+    const std::string usLine = LOPToLine(r, us);
+    EXPECT_NE(usLine.find("03/15/2001 13:45:00"), std::string::npos);
+    ASSERT_TRUE(LineToLOP(usLine, back, us));
+    EXPECT_EQ(back.GMTDay, 15);
+}
+
+TEST(LOPLine, RejectsLinesThatDoNotParse)
+{
+    FormatSettings fs;
+    const std::string good = LOPToLine(goldenRecord(), fs);
+    struct Case {
+        std::string line;
+        bool ok;
+    } cases[] = {
+        {LOPListHeader, false},
+        {"", false},
+        {good.substr(0, good.rfind(';')), false},          // 18 fields
+        {good + ";extra;fields", true},                      // beyond the 19th: ignored
+        {"Sun;15/03/2001;15/03/2001; x ;0;0;0;1;1;1;0;0;0;0;0;0;0;0;", false},
+        {"Sun;15/03/2001;15/03/2001;0;1.5;0;0;1;1;1;0;0;0;0;0;0;0;0;", false}, // watch error
+        {"Sun;31/02/2001;15/03/2001;0;0;0;0;1;1;1;0;0;0;0;0;0;0;0;", false},
+        {"Sun;15/03/2001;15/03/2001;0;0;0;0;1;1;1;0;0;0;0;0;0;0;0;", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        TRetaDeAltura r = goldenRecord();
+        EXPECT_EQ(LineToLOP(c.line, r, fs), c.ok);
+        if (!c.ok)
+            expectSame(r, goldenRecord()); // a rejected line leaves the record alone
+    }
+}
+
+TEST(LOPCrossing, AngleBetweenLOPs)
+{
+    struct Case {
+        double zn1, zn2, angle;
+    } cases[] = {{10, 190, 0}, {0, 90, 90}, {30, 150, 60}, {350, 10, 20}, {0, 360, 0}, {45, 45, 0}, {100, 10, 90}};
+    for (const auto &c : cases)
+        EXPECT_NEAR(LOPCrossingAngle(lop(0, 0, 0, c.zn1), lop(0, 0, 0, c.zn2)), c.angle, 1e-12)
+            << c.zn1 << " " << c.zn2;
+}
+
+TEST(LOPCrossing, IntersectLOPs)
+{
+    double lat = 99, lon = 99;
+    // East-west line (Zn 0) with a north-south one (Zn 90): latitude of the
+    // first intercept point, longitude of the second.
+    ASSERT_TRUE(IntersectLOPs(lop(40, 10, 6, 0), lop(40, 10, 12, 90), lat, lon));
+    EXPECT_NEAR(lat, 40.1, 1e-12);
+    EXPECT_NEAR(lon, 10 - 0.2 / std::cos(40 * M_PI / 180), 1e-12);
+    ASSERT_TRUE(IntersectLOPs(lop(40, 10, 12, 90), lop(40, 10, 6, 0), lat, lon));
+    EXPECT_NEAR(lat, 40.1, 1e-12);
+
+    // Parallel: outputs untouched.
+    lat = lon = 99;
+    EXPECT_FALSE(IntersectLOPs(lop(40, 10, 5, 10), lop(40, 10, -3, 190), lat, lon));
+    EXPECT_FALSE(IntersectLOPs(lop(40, 10, 5, 0), lop(41, 11, -3, 180), lat, lon));   // both east-west
+    EXPECT_FALSE(IntersectLOPs(lop(40, 10, 5, 90), lop(41, 11, -3, 270), lat, lon));  // both north-south
+    // Parallel up to rounding: opposite azimuths read back from a list file.
+    EXPECT_FALSE(IntersectLOPs(lop(40, 10, 5, 47.1), lop(40, 10, 2, 227.1), lat, lon));
+    EXPECT_EQ(lat, 99);
+    EXPECT_EQ(lon, 99);
+
+    // Two oblique lines through the AP itself cross at the AP.
+    ASSERT_TRUE(IntersectLOPs(lop(-33, 70, 0, 47.1), lop(-33, 70, 0, 151.3), lat, lon));
+    EXPECT_NEAR(lat, -33, 1e-9);
+    EXPECT_NEAR(lon, 70, 1e-9);
+    // An oblique line crossed with a meridian line.
+    ASSERT_TRUE(IntersectLOPs(lop(0, 0, 0, 45), lop(0, 0, 60, 90), lat, lon));
+    EXPECT_NEAR(lon, -1, 1e-12);
+    EXPECT_NEAR(lat, -1, 1e-12); // across azimuth 45 the line runs NW-SE: lat = lon (west positive)
+
+    // A crossing of oblique LOPs from different APs lies on both lines: seen
+    // from each intercept point it is square to that LOP's azimuth.
+    const TRetaDeAltura a = lop(38.5, 71.25, 7.3, 61.8), b = lop(38.75, 70.5, -4.1, 299.4);
+    ASSERT_TRUE(IntersectLOPs(a, b, lat, lon));
+    for (const auto &r : {a, b}) {
+        const double d2r = M_PI / 180, c = std::cos(r.APLat * d2r);
+        const double latP = r.APLat + r.Intercept / 60 * std::cos(r.Zn * d2r);
+        const double lonP = r.APLon - r.Intercept / 60 * std::sin(r.Zn * d2r) / c;
+        const double north = lat - latP, east = -(lon - lonP) * c;
+        EXPECT_NEAR(north * std::cos(r.Zn * d2r) + east * std::sin(r.Zn * d2r), 0, 1e-12);
+    }
+
+    // No longitude at the pole.
+    EXPECT_THROW(IntersectLOPs(lop(90, 0, 5, 30), lop(40, 10, 5, 100), lat, lon), MathError);
+}

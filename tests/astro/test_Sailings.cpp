@@ -1,0 +1,193 @@
+// Plane, great-circle and rhumb-line sailings.
+#include "astro/Trigonom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using namespace bsv;
+
+namespace {
+// Haversine distance in nautical miles, written independently of the
+// spherical law of cosines the program uses.
+double haversineNM(double lat1, double lon1, double lat2, double lon2)
+{
+    const double r = M_PI / 180;
+    const double dlat = (lat2 - lat1) * r, dlon = (lon2 - lon1) * r;
+    const double h = std::pow(std::sin(dlat / 2), 2)
+                     + std::cos(lat1 * r) * std::cos(lat2 * r) * std::pow(std::sin(dlon / 2), 2);
+    return 2 * std::asin(std::min(1.0, std::sqrt(h))) / r * 60;
+}
+
+// Initial great-circle course with longitudes positive west.
+double atan2Course(double lat1, double lon1, double lat2, double lon2)
+{
+    const double r = M_PI / 180;
+    const double dlonEast = (lon1 - lon2) * r;
+    const double y = std::sin(dlonEast) * std::cos(lat2 * r);
+    const double x = std::cos(lat1 * r) * std::sin(lat2 * r)
+                     - std::sin(lat1 * r) * std::cos(lat2 * r) * std::cos(dlonEast);
+    return std::fmod(std::atan2(y, x) / r + 360, 360);
+}
+
+double angleDiff(double a, double b)
+{
+    double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360 - d);
+}
+} // namespace
+
+TEST(Sailings, GreatCircleWorkedCases)
+{
+    struct Case {
+        double lat1, lon1, lat2, lon2, course, dist;
+        int status;
+    } cases[] = {
+        {0, 0, 0, -90, 90, 5400, 0},   // 90 degrees east
+        {0, 0, 0, 90, 270, 5400, 0},   // 90 degrees west
+        {10, 20, 30, 20, 0, 1200, 0},  // north along a meridian: 0, not 180
+        {30, 20, 10, 20, 180, 1200, 0},
+        {10, 20, 90, 0, 0, 4800, 1},   // to the pole: no course, valid distance
+        {-30, 0, -90, 0, 0, 3600, 1},
+        {40, 10, 40 + 1e-13, 10, 0, 0, 0}, // a point to itself: no failure past +-1
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2);
+        double course = -1, dist = -1;
+        int status = -1;
+        GreatCircle(c.lat1, c.lon1, c.lat2, c.lon2, course, dist, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NEAR(dist, c.dist, 1e-6);
+        if (c.dist > 0) {
+            EXPECT_NEAR(course, c.course, 1e-9);
+        }
+    }
+    double course, dist;
+    int status = 0;
+    GreatCircle(std::numeric_limits<double>::quiet_NaN(), 0, 10, 10, course, dist, status);
+    EXPECT_EQ(status, 1);
+}
+
+TEST(Sailings, GreatCircleAgreesWithHaversineAndAtan2)
+{
+    std::mt19937 rng(20240601);
+    std::uniform_real_distribution<double> lat(-80, 80), lon(-180, 180);
+    for (int i = 0; i < 2000; ++i) {
+        const double a = lat(rng), b = lon(rng), c = lat(rng), d = lon(rng);
+        double course, dist;
+        int status;
+        GreatCircle(a, b, c, d, course, dist, status);
+        ASSERT_EQ(status, 0);
+        const double h = haversineNM(a, b, c, d);
+        EXPECT_NEAR(dist, h, 1e-6 * std::max(1.0, h)) << a << "," << b << " " << c << "," << d;
+        if (h > 1 && h < 10700) {
+            EXPECT_LT(angleDiff(course, atan2Course(a, b, c, d)), 1e-6) << a << "," << b << " " << c << "," << d;
+        }
+    }
+}
+
+TEST(Sailings, GreatCircleLatAt)
+{
+    double lat = 123;
+    int status = -1;
+    // The equator-crossing circle through (0,0) and (45,-90) rises to 45 at lon -90.
+    GreatCircleLatAt(0, 0, 45, -90, -45, lat, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(lat, std::atan(std::sin(M_PI / 4)) * 180 / M_PI, 1e-9);
+    GreatCircleLatAt(0, 0, 45, -90, 0, lat, status);
+    EXPECT_NEAR(lat, 0, 1e-12);
+    // Same meridian: zero divisor, latitude untouched.
+    lat = 123;
+    GreatCircleLatAt(10, 20, 30, 20, 25, lat, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lat, 123);
+}
+
+TEST(Sailings, RhumbLineWorkedCases)
+{
+    struct Case {
+        double lat1, lon1, lat2, lon2, course, dist;
+    } cases[] = {
+        {0, 10, 0, -10, 90, 1200},           // same parallel, eastward
+        {0, -10, 0, 10, 270, 1200},
+        {10, 20, 30, 20, 0, 1200},           // one meridian, no logarithm
+        {30, 20, 10, 20, 180, 1200},
+        // Southward off a meridian: the distance is positive.
+        {10, 0, 0, -5, 153.551720, 670.138900},
+        {0, 179, 0, -179, 270, 120},         // across the date line the short way
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2);
+        double course = -1, dist = -1;
+        int status = -1;
+        RhumbLine(c.lat1, c.lon1, c.lat2, c.lon2, course, dist, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_NEAR(course, c.course, 1e-4);
+        EXPECT_NEAR(dist, c.dist, 1e-3);
+    }
+    double course, dist;
+    int status = 0;
+    RhumbLine(90, 0, 10, 10, course, dist, status); // from the pole
+    EXPECT_EQ(status, 2);
+    RhumbLine(10, 0, -90, 10, course, dist, status);
+    EXPECT_EQ(status, 2);
+    RhumbLine(std::numeric_limits<double>::quiet_NaN(), 10, 20, 10, course, dist, status);
+    EXPECT_EQ(status, 2);
+    // The same meridian needs no meridional parts, even at the pole.
+    RhumbLine(80, 10, 90, 10, course, dist, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(dist, 600, 1e-9);
+}
+
+TEST(Sailings, RhumbLineDest)
+{
+    double lat2 = 0, lon2 = 0;
+    int status = -1;
+    RhumbLineDest(0, 179, 120, 270, lat2, lon2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(lat2, 0, 1e-12);
+    EXPECT_NEAR(lon2, -179, 1e-9);
+    RhumbLineDest(10, 5, 600, 0, lat2, lon2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(lat2, 20, 1e-12);
+    EXPECT_NEAR(lon2, 5, 1e-12);
+    // Past the pole: no position.
+    lat2 = 7;
+    RhumbLineDest(80, 0, 1200, 10, lat2, lon2, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lat2, 7);
+    RhumbLineDest(80, 0, 600, 0, lat2, lon2, status); // exactly to the pole
+    EXPECT_EQ(status, 1);
+}
+
+TEST(Sailings, RhumbLineAndDestinationRoundTrip)
+{
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<double> lat(-70, 70), lon(-179, 179), step(0.5, 20);
+    std::bernoulli_distribution sign;
+    for (int i = 0; i < 2000; ++i) {
+        const double a = lat(rng), b = lon(rng);
+        // Keep a real change of latitude: on nearly east-west legs the
+        // distance formula divides by a vanishing cosine.
+        const double c = std::clamp(a + (sign(rng) ? 1 : -1) * step(rng), -75.0, 75.0);
+        const double d = lon(rng);
+        double course, dist, la2, lo2;
+        int s1, s2;
+        RhumbLine(a, b, c, d, course, dist, s1);
+        ASSERT_EQ(s1, 0);
+        EXPECT_GT(dist, 0);
+        RhumbLineDest(a, b, dist, course, la2, lo2, s2);
+        ASSERT_EQ(s2, 0);
+        EXPECT_NEAR(la2, c, 1e-7) << a << "," << b << " -> " << c << "," << d;
+        EXPECT_LT(angleDiff(lo2, d), 1e-7) << a << "," << b << " -> " << c << "," << d;
+    }
+}
+
+TEST(Sailings, PlaneSailing)
+{
+    EXPECT_NEAR(PlaneSailingDist(0, 0, 1, 0), 60, 1e-12);
+    EXPECT_NEAR(PlaneSailingDist(60, 0, 60, 1), 30, 1e-9); // departure at the first latitude
+    EXPECT_NEAR(PlaneSailingDist(0, 0, 3.0 / 60, 4.0 / 60), 5, 1e-9);
+}

@@ -1,0 +1,262 @@
+// Degree trigonometry, Julian day, normalisation and the angle/time texts.
+#include "astro/Trigonom.h"
+
+#include "base/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+using namespace bsv;
+
+namespace {
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double norm(double v, double range)
+{
+    NormalizeAngle(v, range);
+    return v;
+}
+} // namespace
+
+TEST(Trigonom, DegreeFunctionsAreExactAtRightAngles)
+{
+    EXPECT_EQ(CosD(90), 0.0);
+    EXPECT_EQ(CosD(270), 0.0);
+    EXPECT_EQ(CosD(-90), 0.0);
+    EXPECT_EQ(SinD(180), 0.0);
+    EXPECT_EQ(SinD(360), 0.0);
+    EXPECT_EQ(SinD(-180), 0.0);
+    EXPECT_FALSE(std::signbit(SinD(180))); // no -0 to flip a later atan
+    EXPECT_EQ(SinD(90), 1.0);
+    EXPECT_EQ(SinD(270), -1.0);
+    EXPECT_EQ(CosD(180), -1.0);
+    EXPECT_EQ(CosD(720), 1.0);
+    // Symmetric arguments agree bit for bit, so "parallel" tests on slopes work.
+    EXPECT_EQ(TanD(100), TanD(280));
+    EXPECT_EQ(TanD(10), TanD(190));
+    EXPECT_EQ(SinD(30 + 360.0 * 1000), SinD(30));
+    EXPECT_NEAR(SinD(30), 0.5, 1e-15);
+    EXPECT_NEAR(CosD(60), 0.5, 1e-15);
+    EXPECT_NEAR(TanD(45), 1.0, 1e-15);
+    EXPECT_NEAR(CotD(45), 1.0, 1e-15);
+    EXPECT_NEAR(SinD(-30), -0.5, 1e-15);
+}
+
+TEST(Trigonom, FloatingPointFailuresThrow)
+{
+    EXPECT_THROW(TanD(90), MathError);
+    EXPECT_THROW(TanD(-270), MathError);
+    EXPECT_THROW(CotD(0), MathError);
+    EXPECT_THROW(CotD(180), MathError);
+    EXPECT_THROW(SinD(kNaN), MathError);
+    EXPECT_THROW(CosD(kInf), MathError);
+    EXPECT_THROW(ArcSinD(1.001), MathError);
+    EXPECT_THROW(ArcCosD(-1 - 1e-9), MathError);
+    EXPECT_THROW(ArcTan2D(0, 0), MathError);
+    EXPECT_THROW(FMod(5, 0), MathError);
+    try {
+        TanD(90);
+    } catch (const MathError &e) {
+        EXPECT_STREQ(e.what(), "Division by zero");
+    }
+}
+
+TEST(Trigonom, InverseFunctionsClampRoundingErrorsPastOne)
+{
+    EXPECT_EQ(ArcCosD(1 + 1e-13), 0.0);
+    EXPECT_EQ(ArcSinD(-1 - 1e-13), -90.0);
+    EXPECT_EQ(ArcCosD(1), 0.0);
+    EXPECT_EQ(ArcCosD(-1), 180.0);
+    EXPECT_EQ(ArcCosD(0), 90.0);
+    EXPECT_EQ(ArcSinD(1), 90.0);
+    EXPECT_NEAR(ArcSinD(0.5), 30.0, 1e-12);
+    EXPECT_NEAR(ArcCosD(-0.5), 120.0, 1e-12);
+    EXPECT_NEAR(ArcCosR(0), M_PI / 2, 1e-15);
+    EXPECT_NEAR(ArcSinRad(-1), -M_PI / 2, 1e-15);
+    EXPECT_NEAR(ArcTanD(1), 45.0, 1e-13);
+}
+
+TEST(Trigonom, ArcTan2DCoversEveryQuadrantAndTheAxis)
+{
+    struct Case {
+        double y, x, deg;
+    } cases[] = {
+        {1, 1, 45},      {1, -1, 135},   {-1, -1, 225}, {-1, 1, 315},
+        {0, 1, 0},       {0, -1, 180},   {-0.0, 1, 0},  {1, 0, 90},
+        {-1, 0, 270},    {1e-300, 0, 90},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "y=" << c.y << " x=" << c.x);
+        const double r = ArcTan2D(c.y, c.x);
+        EXPECT_NEAR(r, c.deg, 1e-12);
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 360.0);
+        EXPECT_FALSE(std::signbit(r));
+    }
+    // A tiny negative y below the x axis stays inside [0, 360).
+    EXPECT_LT(ArcTan2D(-1e-300, 1), 360.0);
+}
+
+TEST(Trigonom, NormalizeAngleKeepsTheClosedInterval)
+{
+    struct Case {
+        double in, range, out;
+    } cases[] = {
+        {360, 360, 360}, {720, 360, 360}, {-360, 360, 0}, {-10, 360, 350},
+        {0, 360, 0},     {725, 360, 5},   {-725, 360, 355}, {25, 24, 1},
+        {-1, 24, 23},    {1e17 + 360 * 3, 360, std::fmod(1e17 + 360 * 3, 360.0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_DOUBLE_EQ(norm(c.in, c.range), c.out);
+    }
+    // The closed form finishes at once however far out the value is.
+    EXPECT_LE(norm(1e300, 360), 360.0);
+    EXPECT_THROW(norm(kNaN, 360), MathError);
+    EXPECT_THROW(norm(kInf, 360), MathError);
+    EXPECT_THROW(norm(-kInf, 24), MathError);
+    double a = 370;
+    Normalize360(a);
+    EXPECT_EQ(a, 10.0);
+    double h = -1.5;
+    Normalize24(h);
+    EXPECT_EQ(h, 22.5);
+}
+
+TEST(Trigonom, QuadrantFModSignAndJulianDay)
+{
+    EXPECT_EQ(Quadrant(360), 5);
+    EXPECT_EQ(Quadrant(0), 1);
+    EXPECT_EQ(Quadrant(90), 2);
+    EXPECT_EQ(Quadrant(-10), 4);
+    EXPECT_EQ(FMod(-360, 360), 360.0);
+    EXPECT_EQ(FMod(725, 360), 5.0);
+    EXPECT_EQ(FMod(-10, 360), 350.0);
+    EXPECT_EQ(FMod(0, 360), 0.0);
+    EXPECT_EQ(Sign(0), 1.0);
+    EXPECT_EQ(Sign(-3), -1.0);
+    EXPECT_EQ(JulianDay(2000, 1, 1, 12), 2451545.0);
+    EXPECT_EQ(JulianCenturies(2000, 1, 1, 12), 0.0);
+    EXPECT_EQ(JulianDay(1987, 4, 10, 0), 2446895.5);
+    EXPECT_EQ(JulianDay(1900, 1, 1, 0), 2415020.5);
+    EXPECT_NEAR(JulianCenturies(1987, 4, 10, 0), -0.127296372348, 1e-12);
+}
+
+TEST(Trigonom, AngleTexts)
+{
+    struct Case {
+        double angle;
+        const char *pair;
+        bool twoDecimals;
+        const char *text;
+    } cases[] = {
+        {5.12083, "NS", true, " 5°07.25'N"},
+        {-0.5, "NS", true, " 0°30.00'S"},
+        {12.25, "WE", false, "12°15.0'W"},
+        {-12.25, "WE", false, "12°15.0'E"},
+        {-1.5, " -", false, " 1°30.0'-"},
+        {1.5, " -", false, " 1°30.0' "},
+        {123.5, "WE", true, "123°30.00'W"},
+        // Minutes are rounded before they carry: never "60.00".
+        {5.999999, "NS", true, " 6°00.00'N"},
+        {12.99917, "NS", false, "13°00.0'N"},
+        {-0.999999, "NS", false, " 1°00.0'S"},
+        // 5.12083 is 7.2498 minutes: one decimal shows 07.2.
+        {5.12083, "NS", false, " 5°07.2'N"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        double dm = 0;
+        EXPECT_EQ(c.twoDecimals ? AngleToStrDM2(c.angle, c.pair) : AngleToStrDM1(c.angle, c.pair, dm),
+                  c.text);
+    }
+    double dm = 0;
+    AngleToStrDM1(12.25, "WE", dm);
+    EXPECT_NEAR(dm, 12.15, 1e-12);
+    AngleToStrDM1(5.5, "NS", dm);
+    EXPECT_NEAR(dm, 5.30, 1e-12);
+    AngleToStrDM1(-5.5, "NS", dm);
+    EXPECT_NEAR(dm, -5.30, 1e-12);
+    // The D.MM value comes from the unrounded minutes.
+    AngleToStrDM1(5.999999, "NS", dm);
+    EXPECT_NEAR(dm, 5.5999994, 1e-9);
+    EXPECT_THROW(AngleToStrDM2(kNaN, "NS"), MathError);
+}
+
+TEST(Trigonom, TimeTexts)
+{
+    double hms = 0;
+    EXPECT_EQ(HoursToHMS(12.0858, hms), "12:05:09  ");
+    EXPECT_NEAR(hms, 12.0509, 1e-12);
+    EXPECT_EQ(HoursToHMS(-3, hms), " 3:00:00 O");
+    EXPECT_NEAR(hms, -3.0, 1e-12);
+    EXPECT_EQ(HoursToHMS(-1.5, hms), " 1:30:00 O");
+    EXPECT_NEAR(hms, -1.3, 1e-12);
+    // 59.6 seconds round up and carry through minutes into the hours.
+    EXPECT_EQ(HoursToHMS(1 + 59.0 / 60 + 59.6 / 3600), " 2:00:00  ");
+    EXPECT_EQ(HoursToHM(12.0858), "12:05  ");
+    EXPECT_EQ(HoursToHM(-2.5), " 2:30 *");
+    EXPECT_EQ(HoursToHM(1.9999), " 2:00  ");
+}
+
+TEST(Trigonom, AlmanacTexts)
+{
+    EXPECT_EQ(AngleToAlmanacStr(12.0883), " 12 05.3");
+    EXPECT_EQ(AngleToAlmanacStr(99.9642), " 99 57.9");
+    EXPECT_EQ(AngleToAlmanacStr(359.5), "359 30.0");
+    EXPECT_EQ(AngleToAlmanacStr(12.99917), " 13 00.0");
+    EXPECT_EQ(AngleToAlmanacStr(0), "  0 00.0");
+    EXPECT_EQ(DeclToAlmanacStr(5.0533), "N 5 03.2");
+    EXPECT_EQ(DeclToAlmanacStr(-12.5), "S12 30.0");
+    EXPECT_EQ(DeclToAlmanacStr(-0.99999), "S 1 00.0");
+}
+
+TEST(Trigonom, StrToAngleReadsTheSystemsAngleText)
+{
+    struct Case {
+        const char *text;
+        double deg;
+    } cases[] = {
+        {"12°30.5'S", -12.508333333333},
+        {"12°30,5 W", 12.508333333333},
+        {"°30", 0.5},
+        {" 5°07.25'N", 5.1208333333333},
+        {"123°30.00'E", -123.5},
+        {"\t 0°30.00's \r", -0.5},
+        {"12\xB0" "30.5'S", -12.508333333333}, // a Latin-1 degree byte
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NEAR(StrToAngle(c.text), c.deg, 1e-9);
+    }
+    // What the angle texts write reads back to the shown precision.
+    for (double a : {0.0, 5.12083, -47.99, 89.5, -179.25}) {
+        EXPECT_NEAR(StrToAngle(AngleToStrDM2(a, "NS")), a, 0.01 / 60 / 2 + 1e-12);
+        EXPECT_NEAR(StrToAngle(AngleToStrDM2(a, "WE")), a, 0.01 / 60 / 2 + 1e-12);
+    }
+}
+
+TEST(Trigonom, StrToAngleRejectsBadTextByName)
+{
+    auto message = [](const char *text) {
+        try {
+            StrToAngle(text);
+        } catch (const ConvertError &e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message("12 30"), "\"Invalid angle format (missing °): 12 30");
+    EXPECT_EQ(message(""), "\"Invalid angle format (missing °): ");
+    // The text is cut to 20 characters, the message to 54.
+    EXPECT_EQ(message("123456789012345678901234567890"),
+              "\"Invalid angle format (missing °): 1234567890123456789");
+    EXPECT_NE(message("12.5°30'N").find("12.5"), std::string::npos);   // fraction in degrees
+    EXPECT_NE(message("x°30'N").find("'x'"), std::string::npos);       // letters in degrees
+    EXPECT_NE(message("12°N").find("not a valid"), std::string::npos); // no minutes
+    EXPECT_NE(message("12°30.5.1'N").find("30.5.1"), std::string::npos);
+}

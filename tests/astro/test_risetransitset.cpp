@@ -1,0 +1,170 @@
+// Rising, transit and setting by interpolation over three days, civil
+// twilight, and their status codes.
+#include "astro/Astros.h"
+#include "astro/Trigonom.h"
+#include "base/DateTime.h"
+#include "base/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace bsv;
+
+namespace {
+
+class RiseSet : public testing::Test {
+protected:
+    void SetUp() override { CreateAstros(); }
+};
+
+constexpr double Untouched = -999.0;
+
+// Altitude (degrees) of the body at the given hours UT of a day, from its
+// GHA and declination.
+double AltitudeAt(TAstro &body, int year, int month, int day, double hours, double lat,
+                  double lonWest)
+{
+    body.SetDateTime(EncodeDate(year, month, day) + hours / 24.0);
+    const double lha = body.GHA - lonWest;
+    return ArcSinD(SinD(lat) * SinD(body.Dec) + CosD(lat) * CosD(body.Dec) * CosD(lha));
+}
+
+} // namespace
+
+TEST_F(RiseSet, VenusWorkedExample)
+{
+    // 42.3333 N, 71.0833 W on 1988-03-20.
+    TPlaneta *venus = Planetas[0];
+    double rise = Untouched, set = Untouched, transit = Untouched;
+    int status = -1;
+    venus->CalcRiseTransitSet(20, 3, 1988, 42.3333, 71.0833, rise, set, transit, status);
+    EXPECT_EQ(status, RiseSetNormal);
+    const double minute = 1.0 / 60.0;
+    EXPECT_NEAR(transit, 19 + 40.5 * minute, minute);
+    EXPECT_NEAR(rise, 12 + 25.4 * minute, minute);
+    EXPECT_NEAR(set, 2 + 54.7 * minute, minute);
+
+    // The body is left at its place of the next day, 0h.
+    const double ra = venus->GetRA(), dec = venus->GetDecl();
+    venus->CalcPosition(21, 3, 1988, 0);
+    EXPECT_EQ(venus->GetRA(), ra);
+    EXPECT_EQ(venus->GetDecl(), dec);
+}
+
+// At the computed times each body stands at its standard altitude (rise,
+// set) or on the meridian (transit).
+TEST_F(RiseSet, TimesMatchTheBodysAltitudeAndHourAngle)
+{
+    const double lat = -33.9, lon = -18.4; // 18.4 E
+    for (TAstro *body : {static_cast<TAstro *>(Sol), static_cast<TAstro *>(Lua),
+                         static_cast<TAstro *>(Estrelas[16]), static_cast<TAstro *>(Planetas[3])}) {
+        SCOPED_TRACE(body->Name);
+        double rise = Untouched, set = Untouched, transit = Untouched;
+        int status = -1;
+        body->CalcRiseTransitSet(9, 7, 2025, lat, lon, rise, set, transit, status);
+        ASSERT_EQ(status, RiseSetNormal);
+        EXPECT_NEAR(AltitudeAt(*body, 2025, 7, 9, rise, lat, lon), body->h0, 0.02);
+        EXPECT_NEAR(AltitudeAt(*body, 2025, 7, 9, set, lat, lon), body->h0, 0.02);
+        body->SetDateTime(EncodeDate(2025, 7, 9) + transit / 24.0);
+        double lha = body->GHA - lon;
+        lha -= 360.0 * std::round(lha / 360.0);
+        EXPECT_NEAR(lha, 0.0, 0.02);
+        // Rising is east of the meridian, setting west.
+        body->SetDateTime(EncodeDate(2025, 7, 9) + rise / 24.0);
+        EXPECT_GT(std::fmod(body->GHA - lon + 720.0, 360.0), 180.0);
+    }
+}
+
+TEST_F(RiseSet, MidnightSunAndPolarNight)
+{
+    struct Case {
+        int month;
+        int status;
+    };
+    const Case cases[] = {
+        {6, RiseSetAlwaysAbove},
+        {12, RiseSetAlwaysBelow},
+    };
+    for (const Case &c : cases) {
+        double rise = Untouched, set = Untouched, transit = Untouched;
+        int status = -1;
+        Sol->CalcRiseTransitSet(21, c.month, 2024, 80.0, 0.0, rise, set, transit, status);
+        EXPECT_EQ(status, c.status) << c.month;
+        EXPECT_NEAR(transit, 12.0, 0.1) << c.month; // Greenwich meridian: noon, give or take the equation of time
+        EXPECT_EQ(rise, Untouched);
+        EXPECT_EQ(set, Untouched);
+    }
+}
+
+// The last correction is not reduced into the day, so a transit just after
+// the end of the day comes out a little above 24 hours.
+TEST_F(RiseSet, TransitMayLieJustBeyondTheDay)
+{
+    double rise, set, transit;
+    int status;
+    Sol->CalcRiseTransitSet(15, 6, 2024, 40.0, 179.83, rise, set, transit, status);
+    EXPECT_GT(transit, 24.0);
+    EXPECT_LT(transit, 24.01);
+}
+
+TEST_F(RiseSet, AriesHasNoRisingOrSetting)
+{
+    double rise = Untouched, set = Untouched, transit = Untouched;
+    int status = -1;
+    PtoVernal->RA = 0.0;
+    PtoVernal->CalcRiseTransitSet(1, 1, 2024, 45.0, 10.0, rise, set, transit, status);
+    EXPECT_EQ(status, RiseSetNotApplicable);
+    EXPECT_EQ(rise, 0.0);
+    EXPECT_EQ(set, 0.0);
+    EXPECT_EQ(transit, 0.0);
+    EXPECT_EQ(PtoVernal->GetRA(), 0.0);
+    EXPECT_EQ(PtoVernal->GetDecl(), 0.0);
+}
+
+TEST_F(RiseSet, PolesFail)
+{
+    double rise, set, transit;
+    int status;
+    for (double lat : {90.0, -90.0})
+        EXPECT_THROW(Sol->CalcRiseTransitSet(1, 1, 2024, lat, 0.0, rise, set, transit, status),
+                     MathError)
+            << lat;
+}
+
+TEST_F(RiseSet, CivilTwilight)
+{
+    double rise, set, transit;
+    int status;
+    Sol->CalcRiseTransitSet(21, 6, 2024, 50.0, 0.0, rise, set, transit, status);
+    double morning = Untouched, evening = Untouched;
+    EXPECT_TRUE(CalcCivilTwilight(*Sol, 21, 6, 2024, 50.0, 0.0, morning, evening));
+    EXPECT_EQ(Sol->h0, -0.8333);
+    // Civil twilight lasts roughly 40-50 minutes at 50 N in June.
+    EXPECT_NEAR(rise - morning, 0.75, 0.15);
+    EXPECT_NEAR(evening - set, 0.75, 0.15);
+    EXPECT_NEAR(AltitudeAt(*Sol, 2024, 6, 21, morning, 50.0, 0.0), -6.0, 0.02);
+
+    // Never below -6 (midsummer at 70 N) or never above it (midwinter at
+    // 80 N): False, outputs untouched, h0 unchanged.
+    struct Case {
+        int month;
+        double lat;
+    };
+    for (const Case &c : {Case{6, 70.0}, Case{12, 80.0}}) {
+        morning = evening = Untouched;
+        EXPECT_FALSE(CalcCivilTwilight(*Sol, 21, c.month, 2024, c.lat, 0.0, morning, evening))
+            << c.lat;
+        EXPECT_EQ(morning, Untouched);
+        EXPECT_EQ(evening, Untouched);
+        EXPECT_EQ(Sol->h0, -0.8333);
+    }
+}
+
+// A failing computation must not leave the body with the twilight altitude.
+TEST_F(RiseSet, CivilTwilightRestoresStandardAltitudeAfterAFailure)
+{
+    double morning, evening;
+    EXPECT_THROW(CalcCivilTwilight(*Lua, 1, 1, 2024, 90.0, 0.0, morning, evening), MathError);
+    EXPECT_EQ(Lua->h0, 0.125);
+}
