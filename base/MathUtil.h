@@ -12,8 +12,6 @@ std::int64_t Round(double x);
 std::int64_t Trunc(double x);
 // Fractional part with the sign of x.
 inline double Frac(double x) { return x - std::trunc(x); }
-// True when abs(x) is below the tolerance used for "exact zero" tests.
-inline bool IsZero(double x, double eps = 1e-12) { return std::fabs(x) <= eps; }
 // Checks a computed value; throws MathError("Invalid floating point operation")
 // for NaN and MathError("Floating point overflow") for infinity.
 double CheckFinite(double x);

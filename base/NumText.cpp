@@ -45,11 +45,11 @@ std::string FormatInt(std::int64_t v, int width, bool zeroPad)
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     std::string s(buf, r.ptr);
     if (zeroPad) {
+        // Like "%.Nd": at least `width` digits, the sign not counted.
         bool neg = v < 0;
         std::string digits = neg ? s.substr(1) : s;
-        int w = width - (neg ? 1 : 0);
-        if (static_cast<int>(digits.size()) < w)
-            digits.insert(0, static_cast<std::size_t>(w) - digits.size(), '0');
+        if (static_cast<int>(digits.size()) < width)
+            digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
         return (neg ? "-" : "") + digits;
     }
     return padLeft(s, width);

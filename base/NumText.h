@@ -13,7 +13,8 @@ namespace bsv {
 // even, pads with blanks on the left up to width (never cuts). "-0.0" stays as
 // the C library prints it.
 std::string FormatFixed(double v, int decimals, int width = 0);
-// "%<width>d" (blank-padded) or, with zeroPad, "%0<width>d" / "%.<width>d".
+// "%<width>d" (blank-padded) or, with zeroPad, "%.<width>d" (at least width
+// digits, the sign not counted: -5 at 2 is "-05").
 std::string FormatInt(std::int64_t v, int width = 0, bool zeroPad = false);
 // Shortest text of at most 15 significant digits without trailing zeros
 // (0.1 + 0.2 gives "0.3", 1e20 gives "1E20" like the old FloatToStr).

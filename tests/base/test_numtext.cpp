@@ -32,7 +32,8 @@ TEST(NumText, FormatIntPadding)
 {
     EXPECT_EQ(FormatInt(7, 2, true), "07");
     EXPECT_EQ(FormatInt(7, 3, true), "007");
-    EXPECT_EQ(FormatInt(-7, 3, true), "-07");
+    EXPECT_EQ(FormatInt(-7, 3, true), "-007");
+    EXPECT_EQ(FormatInt(-5, 2, true), "-05");
     EXPECT_EQ(FormatInt(42, 3), " 42");
     EXPECT_EQ(FormatInt(12345, 3), "12345");
 }

@@ -2,7 +2,6 @@
 // the Fusion style, so palette roles and metrics are the same on every machine.
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -20,7 +19,6 @@ int main(int argc, char **argv)
         setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toLocal8Bit().constData(), 1);
         setenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit().constData(), 1);
     }
-    QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setStyle(QStyleFactory::create("Fusion"));
