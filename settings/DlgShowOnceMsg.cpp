@@ -1,0 +1,221 @@
+#include "settings/DlgShowOnceMsg.h"
+
+#include "base/AtomicSave.h"
+#include "base/Errors.h"
+#include "base/TextCodec.h"
+#include "settings/BsvDirIni.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace bsv {
+
+// ---------------------------------------------------------------- the store
+
+TShowOnceStore::TShowOnceStore(std::string path) : m_path(std::move(path)) {}
+
+QString TShowOnceStore::Normalise(const QString &msg)
+{
+    QString s = msg;
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+namespace {
+
+// The file's lines; throws when it exists but cannot be read.
+QStringList ReadStoreFile(const std::string &path, bool &missing)
+{
+    std::error_code ec;
+    missing = !std::filesystem::exists(path, ec) && !ec;
+    QStringList lines;
+    if (missing)
+        return lines;
+    for (const std::string &line : ReadTextFileLines(path))
+        lines << QString::fromStdString(line);
+    return lines;
+}
+
+bool ListContains(const QStringList &lines, const QString &msg)
+{
+    const QString wanted = TShowOnceStore::Normalise(msg);
+    for (const QString &line : lines)
+        if (TShowOnceStore::Normalise(line).compare(wanted, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TShowOnceStore::Load()
+{
+    m_lines.clear();
+    m_added.clear();
+    m_changed = false;
+    try {
+        bool missing = false;
+        m_lines = ReadStoreFile(m_path, missing);
+        if (missing)
+            m_lines = QStringList{QString::fromUtf8(TitleLine)};
+    } catch (const std::exception &) {
+        m_lines = QStringList{QString::fromUtf8(TitleLine)};
+    }
+}
+
+bool TShowOnceStore::Contains(const QString &msg) const { return ListContains(m_lines, msg); }
+
+void TShowOnceStore::Add(const QString &msg)
+{
+    const QString text = Normalise(msg);
+    m_lines << text;
+    m_added << text;
+    m_changed = true;
+}
+
+void TShowOnceStore::Save()
+{
+    if (!m_changed)
+        return;
+    // Read again: what the file holds now is kept, this run's texts are added.
+    bool missing = false;
+    QStringList lines;
+    try {
+        lines = ReadStoreFile(m_path, missing);
+    } catch (const std::exception &e) {
+        throw InOutError(std::string(e.what()) + " (the file is left unchanged)");
+    }
+    if (lines.isEmpty())
+        lines << QString::fromUtf8(TitleLine);
+    for (const QString &text : m_added)
+        if (!ListContains(lines.mid(1), text))
+            lines << text;
+    const std::string body = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
+    AtomicSaveText(m_path, body);
+    m_lines = lines;
+    m_added.clear();
+    m_changed = false;
+}
+
+// ---------------------------------------------------------------- the window
+
+TFormShowMsgOnce::TFormShowMsgOnce(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormShowMsgOnce"));
+    setWindowTitle(QStringLiteral("Brisavant Light"));
+    setFixedSize(319, 117);
+
+    Picture = new QLabel(this);
+    Picture->setGeometry(8, 8, 25, 25);
+    const QIcon icon = style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this);
+    Picture->setPixmap(icon.pixmap(25, 25));
+
+    LMessage = new QLabel(this);
+    LMessage->setObjectName(QStringLiteral("LMessage"));
+    LMessage->setGeometry(48, 8, 265, 49);
+    LMessage->setWordWrap(true);
+    LMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LMessage->setTextFormat(Qt::PlainText);
+
+    CBDontShowThisMessageAgain = new QCheckBox(QStringLiteral("Don' t show this message again"), this);
+    CBDontShowThisMessageAgain->setObjectName(QStringLiteral("CBDontShowThisMessageAgain"));
+    CBDontShowThisMessageAgain->move(8, 64);
+    CBDontShowThisMessageAgain->adjustSize();
+
+    BitBtn1 = new QPushButton(QStringLiteral("&Close"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn1->adjustSize();
+    BitBtn1->move((319 - BitBtn1->width()) / 2, 117 - BitBtn1->height() - 8);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+// ---------------------------------------------------------------- ShowMsgOnce
+
+namespace {
+
+struct ShowOnceState {
+    std::unique_ptr<TShowOnceStore> store;
+    QPointer<TFormShowMsgOnce> dialog;
+    ShowMsgOnceRunner runner;
+    bool quitHooked = false;
+};
+
+ShowOnceState &State()
+{
+    static ShowOnceState state;
+    return state;
+}
+
+// Last chance for a run that never emitted aboutToQuit; writes only the file.
+struct SaveAtExit {
+    // Touching the state first makes it outlive this object.
+    SaveAtExit() { State(); }
+    ~SaveAtExit()
+    {
+        ShowOnceState &s = State();
+        if (!s.store)
+            return;
+        try {
+            s.store->Save();
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+    }
+} saveAtExit;
+
+} // namespace
+
+void SetShowMsgOnceRunner(ShowMsgOnceRunner runner) { State().runner = std::move(runner); }
+
+void ShowMsgOnce(const QString &msg, bool defaultChecked)
+{
+    ShowOnceState &s = State();
+    if (!s.store) {
+        s.store = std::make_unique<TShowOnceStore>(StartupDir() + TShowOnceStore::FileName);
+        s.store->Load();
+    }
+    if (s.store->Contains(msg))
+        return;
+    if (!s.dialog)
+        s.dialog = new TFormShowMsgOnce();
+    // A call from a timer or queued event while the window is up must not
+    // start a second modal loop on the same window.
+    if (s.dialog->isVisible())
+        return;
+    if (!s.quitHooked && QCoreApplication::instance()) {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { ReleaseShowMsgOnce(); });
+        s.quitHooked = true;
+    }
+    TFormShowMsgOnce &dialog = *s.dialog;
+    dialog.LMessage->setText(msg);
+    dialog.CBDontShowThisMessageAgain->setChecked(defaultChecked);
+    dialog.setResult(QDialog::Rejected);
+    const int result = s.runner ? s.runner(dialog) : dialog.exec();
+    if (result == QDialog::Accepted && dialog.CBDontShowThisMessageAgain->isChecked() && s.store)
+        s.store->Add(msg);
+}
+
+void ReleaseShowMsgOnce() noexcept
+{
+    ShowOnceState &s = State();
+    try {
+        if (s.store)
+            s.store->Save();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+    s.store.reset();
+    delete s.dialog.data();
+    s.dialog = nullptr;
+}
+
+} // namespace bsv

@@ -1,0 +1,214 @@
+#include "settings/PRegistry.h"
+
+#include "base/Errors.h"
+#include "settings/IniFiles.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace bsv {
+
+namespace {
+
+QString &StoreOverride()
+{
+    static QString path;
+    return path;
+}
+
+// "\a\\b\" -> "a/b": registry separators become QSettings groups.
+QString ToGroupPath(const QString &key)
+{
+    const QStringList parts = QString(key).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+void TPRegistry::SetStoreFile(const QString &path) { StoreOverride() = path; }
+
+QString TPRegistry::StoreFile(TPRootKeyType root)
+{
+    if (!StoreOverride().isEmpty())
+        return root == prkCurrentUser ? StoreOverride() : StoreOverride() + QStringLiteral(".machine");
+    // The same folder as the INI files, whatever mode QStandardPaths is in.
+    if (root == prkLocalMachine)
+        return QStringLiteral("/etc/xdg/brisavant/registry.conf");
+    return QString::fromStdString(TIniFile::ConfigFolder()) + QStringLiteral("/registry.conf");
+}
+
+TPRegistry::TPRegistry(TPRootKeyType root)
+{
+    const QString file = StoreFile(root);
+    m_store = std::make_unique<QSettings>(file, QSettings::NativeFormat);
+    m_store->setFallbacksEnabled(false);
+    const QFileInfo info(file);
+    // QSettings reads a file it cannot open as empty; writing it back would
+    // lose every entry it holds.
+    m_unreadable = m_store->status() != QSettings::NoError || (info.exists() && (info.isDir() || !info.isReadable()));
+}
+
+TPRegistry::~TPRegistry() = default;
+
+QString TPRegistry::StoreFileName() const { return m_store->fileName(); }
+
+QString TPRegistry::Resolve(const QString &key) const
+{
+    if (key.startsWith(QLatin1Char('\\')) || !m_open || m_current.isEmpty())
+        return ToGroupPath(key);
+    return ToGroupPath(m_current + QLatin1Char('\\') + key);
+}
+
+bool TPRegistry::GroupExists(const QString &path) const
+{
+    if (path.isEmpty())
+        return true;
+    if (m_created.count(path))
+        return true;
+    m_store->beginGroup(path);
+    const bool exists = !m_store->childKeys().isEmpty() || !m_store->childGroups().isEmpty();
+    m_store->endGroup();
+    return exists;
+}
+
+bool TPRegistry::OpenKey(const QString &key, bool canCreate)
+{
+    const QString path = Resolve(key);
+    if (!canCreate || key.isEmpty()) {
+        if (!GroupExists(path))
+            return false;
+    } else {
+        m_created.insert(path);
+    }
+    m_current = path;
+    m_current.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    m_open = true;
+    return true;
+}
+
+void TPRegistry::CloseKey()
+{
+    m_open = false;
+    m_current.clear();
+}
+
+bool TPRegistry::KeyExists(const QString &key) const { return GroupExists(Resolve(key)); }
+
+QString TPRegistry::ValuePath(const QString &name) const
+{
+    const QString group = ToGroupPath(m_current);
+    return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+}
+
+bool TPRegistry::ValueExists(const QString &name) const { return m_store->contains(ValuePath(name)); }
+
+TRegDataType TPRegistry::GetDataType(const QString &name) const
+{
+    const QVariant v = m_store->value(ValuePath(name));
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: return TRegDataType::rdBinary;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return TRegDataType::rdInteger;
+    case QMetaType::QString: return TRegDataType::rdString;
+    default: return TRegDataType::rdUnknown;
+    }
+}
+
+QString TPRegistry::ReadString(const QString &name) const { return m_store->value(ValuePath(name)).toString(); }
+
+qint32 TPRegistry::ReadInteger(const QString &name) const
+{
+    bool ok = false;
+    const qlonglong v = m_store->value(ValuePath(name)).toLongLong(&ok);
+    if (!ok || v < INT32_MIN || v > INT32_MAX)
+        throw ConvertError("Invalid registry data type for '" + name.toStdString() + "'");
+    return static_cast<qint32>(v);
+}
+
+QByteArray TPRegistry::ReadBinaryData(const QString &name) const
+{
+    const QVariant v = m_store->value(ValuePath(name));
+    if (v.typeId() != QMetaType::QByteArray)
+        throw ConvertError("Invalid registry data type for '" + name.toStdString() + "'");
+    return v.toByteArray();
+}
+
+void TPRegistry::CheckWritable() const
+{
+    if (m_unreadable)
+        throw InOutError("Cannot read the settings store " + m_store->fileName().toStdString() +
+                         ": it is left unchanged");
+}
+
+void TPRegistry::WriteString(const QString &name, const QString &value)
+{
+    CheckWritable();
+    m_store->setValue(ValuePath(name), value);
+}
+
+void TPRegistry::WriteInteger(const QString &name, qint32 value)
+{
+    CheckWritable();
+    m_store->setValue(ValuePath(name), int(value));
+}
+
+void TPRegistry::WriteBinaryData(const QString &name, const QByteArray &value)
+{
+    CheckWritable();
+    m_store->setValue(ValuePath(name), value);
+}
+
+bool TPRegistry::DeleteValue(const QString &name)
+{
+    if (!ValueExists(name))
+        return false;
+    CheckWritable();
+    m_store->remove(ValuePath(name));
+    return true;
+}
+
+QStringList TPRegistry::GetValueNames() const
+{
+    const QString group = ToGroupPath(m_current);
+    if (!group.isEmpty())
+        m_store->beginGroup(group);
+    const QStringList names = m_store->childKeys();
+    if (!group.isEmpty())
+        m_store->endGroup();
+    return names;
+}
+
+bool TPRegistry::HasSubKeys() const
+{
+    const QString group = ToGroupPath(m_current);
+    if (!group.isEmpty())
+        m_store->beginGroup(group);
+    const bool any = !m_store->childGroups().isEmpty();
+    if (!group.isEmpty())
+        m_store->endGroup();
+    return any;
+}
+
+bool TPRegistry::DeleteKey(const QString &key)
+{
+    const QString path = Resolve(key);
+    if (path.isEmpty() || !GroupExists(path))
+        return false;
+    CheckWritable();
+    m_store->remove(path);
+    const QString below = path + QLatin1Char('/');
+    for (auto it = m_created.begin(); it != m_created.end();)
+        it = (*it == path || it->startsWith(below)) ? m_created.erase(it) : std::next(it);
+    return true;
+}
+
+void TPRegistry::Flush()
+{
+    m_store->sync();
+    if (m_store->status() != QSettings::NoError)
+        throw InOutError("Cannot write the settings store " + m_store->fileName().toStdString());
+}
+
+} // namespace bsv

@@ -1,0 +1,138 @@
+// The INI reader and writer: private-profile rules, damaged lines, atomic
+// saving and the configuration folder.
+#include "base/Errors.h"
+#include "base/TextCodec.h"
+#include "settings/IniFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace bsv;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string Path(const char *name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+    void Write(const std::string &path, const QByteArray &bytes)
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::string Read(const std::string &path) { return ReadFileBytes(path); }
+};
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsByPrivateProfileRules)
+{
+    const std::string p = Path("bsv32.ini");
+    Write(p, "orphan=before any section\r\n"
+             "; [GpsInterface]\r\n"
+             "[ GpsInterface ]\r\n"
+             "  Baud =  9600  \r\n"
+             "baud=4800\r\n"                  // the first match wins
+             "ComOpen=1\r\n"
+             "PlotPos=0\r\n"
+             "ComNumber=$0A\r\n"
+             "garbage line without equals\r\n"
+             "=no key\r\n"
+             "[Cache\r\n"                     // damaged header: not a section
+             "Path=/not/here\r\n"
+             "[cache]\r\n"
+             "Path=/var/cache/charts\r\n"
+             "Bad=12abc\r\n"
+             "Nul=\0x\r\n"_qba);
+    TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("gpsinterface", "BAUD", "4800"), "9600");
+    EXPECT_EQ(ini.ReadInteger("GpsInterface", "Baud", 0), 9600);
+    EXPECT_TRUE(ini.ReadBool("GpsInterface", "ComOpen", false));
+    EXPECT_FALSE(ini.ReadBool("GpsInterface", "PlotPos", true));
+    EXPECT_EQ(ini.ReadInteger("GpsInterface", "ComNumber", 1), 10);
+    EXPECT_EQ(ini.ReadString("Cache", "Path", ""), "/var/cache/charts");
+    EXPECT_EQ(ini.ReadString("", "orphan", "def"), "def");
+    // Bad values fall back to the default.
+    EXPECT_EQ(ini.ReadInteger("Cache", "Bad", 7), 7);
+    EXPECT_TRUE(ini.ReadBool("Cache", "Bad", true));
+    EXPECT_EQ(ini.ReadInteger("Cache", "Nul", 3), 3);
+    EXPECT_EQ(ini.ReadString("Nowhere", "x", "d"), "d");
+    EXPECT_FALSE(ini.Modified());
+}
+
+TEST_F(IniFileTest, WritesInPlaceAndKeepsOtherLines)
+{
+    const std::string p = Path("chart.ini");
+    Write(p, "; my comment\n[Cache]\nPath=/old\nOther=1\n\n[GpsInterface]\nBaud=4800\n");
+    {
+        TIniFile ini(p);
+        ini.WriteString("CACHE", "path", "/new");       // first match, spelling kept
+        ini.WriteInteger("Cache", "Count", 3);          // new key at the end of its section
+        ini.WriteBool("GpsInterface", "ComOpen", true);
+        ini.WriteBool("New", "PlotPos", false);         // new section at the end
+        ini.WriteString("Cache", "Multi", "a\nb");      // a line break cannot split the value
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Read(p), "; my comment\n[Cache]\nPath=/new\nOther=1\nCount=3\nMulti=a b\n\n"
+                       "[GpsInterface]\nBaud=4800\nComOpen=1\n\n[New]\nPlotPos=0\n");
+    TIniFile again(p);
+    EXPECT_EQ(again.ReadInteger("Cache", "Count", 0), 3);
+    EXPECT_FALSE(again.ReadBool("New", "PlotPos", true));
+}
+
+TEST_F(IniFileTest, NonAsciiValuesRoundTrip)
+{
+    const std::string p = Path("names.ini");
+    {
+        TIniFile ini(p);
+        ini.WriteString("Cache", "Path", "/home/joão/cartas");
+        ini.WriteString("Cache", "Greek", "θάλασσα"); // not Windows-1252: the file goes UTF-8
+    }
+    TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("Cache", "Path", ""), "/home/joão/cartas");
+    EXPECT_EQ(ini.ReadString("Cache", "Greek", ""), "θάλασσα");
+}
+
+TEST_F(IniFileTest, NameWithoutDirectoryLivesInConfigFolder)
+{
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QDir(dir.path()).filePath("cfg").toUtf8());
+    {
+        TIniFile ini("BSV32.INI");
+        EXPECT_EQ(ini.FileName(), Path("cfg") + "/brisavant/BSV32.INI");
+        EXPECT_EQ(ini.ReadInteger("GpsInterface", "Baud", 4800), 4800); // missing file: defaults
+        ini.WriteInteger("GpsInterface", "Baud", 19200);
+    } // the destructor saves, creating the folder
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("cfg/brisavant/BSV32.INI")));
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(TIniFile::ConfigFolder(), qgetenv("HOME").toStdString() + "/.config/brisavant");
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+}
+
+TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
+{
+    // A folder where the file should be cannot be read (root reads any file).
+    const std::string p = Path("blocked.ini");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(p)));
+    TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("Cache", "Path", "d"), "d");
+    ini.WriteString("Cache", "Path", "/x");
+    EXPECT_THROW(ini.UpdateFile(), InOutError);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(p)).isDir());
+}
+
+TEST_F(IniFileTest, WriteFailureKeepsOldFileAndNeverEscapesDestructor)
+{
+    const std::string p = Path("sub/gone.ini");
+    Write(Path("sub"), "a file where the folder should be");
+    {
+        TIniFile ini(p);
+        ini.WriteString("A", "b", "c");
+        EXPECT_THROW(ini.UpdateFile(), InOutError);
+        EXPECT_TRUE(ini.Modified());
+    } // the destructor tries again and reports to standard error only
+    EXPECT_EQ(Read(Path("sub")), "a file where the folder should be");
+}
