@@ -343,7 +343,7 @@ LopLine lopLine(const TRetaDeAltura &r)
         return l;
     }
     const double k = TanD(theta) / cosLat;
-    if (IsNearZero(k)) {
+    if (IsZero(k)) {
         l.northSouth = true;
         l.lon = lonP;
         return l;

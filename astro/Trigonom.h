@@ -60,7 +60,7 @@ double ArcTan2D(double y, double x);
 
 // The tolerance of the "is zero" tests of the computations (|x| < 1e-10).
 constexpr double TrigZeroTolerance = 1e-10;
-inline bool IsNearZero(double x) { return x < TrigZeroTolerance && x > -TrigZeroTolerance; }
+inline bool IsZero(double x) { return x < TrigZeroTolerance && x > -TrigZeroTolerance; }
 
 // Remainder of x in [0, m) for x >= 0 and in (0, m] for x < 0: a negative
 // whole multiple of m gives m (FMod(-360, 360) = 360). Throws MathError for
