@@ -1,0 +1,277 @@
+#include "chart/ChtFile.h"
+#include "base/AtomicSave.h"
+#include "base/Errors.h"
+#include "base/NumText.h"
+#include "base/TextCodec.h"
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace bsv {
+
+namespace {
+
+std::string Coord(double v) { return FormatFixed(v, 5, 10); }
+
+// Splits a line at ";" keeping empty fields.
+void SplitFields(std::string_view line, std::vector<std::string_view> &fields)
+{
+    fields.clear();
+    std::size_t b = 0;
+    for (;;) {
+        const std::size_t e = line.find(';', b);
+        if (e == std::string_view::npos) {
+            fields.push_back(line.substr(b));
+            return;
+        }
+        fields.push_back(line.substr(b, e - b));
+        b = e + 1;
+    }
+}
+
+// Coordinates beyond float range would become infinite when a point stores
+// them; no real chart comes near this.
+double LimitCoord(double v) { return std::clamp(v, -1e30, 1e30); }
+
+TDateTime ReadTime(std::string_view field, const FormatSettings &fs, bool desktop)
+{
+    TDateTime t = 0;
+    if (TryStrToDateTime(field, t, fs))
+        return t;
+    if (desktop) {
+        // Desktops written under other settings may use "." or "-" between date fields.
+        for (char sep : {'.', '-'}) {
+            FormatSettings alt = fs;
+            alt.DateSeparator = sep;
+            std::string f = fs.ShortDateFormat;
+            for (char &ch : f)
+                if (ch == '/')
+                    ch = sep;
+            alt.ShortDateFormat = f;
+            if (TryStrToDateTime(field, t, alt))
+                return t;
+        }
+    }
+    return 0;
+}
+
+class Reader {
+public:
+    Reader(TObjList &list, std::unique_ptr<TChtFileObject> &chart, const FormatSettings &fs, bool desktop)
+        : m_list(list), m_chart(chart), m_fs(fs), m_desktop(desktop)
+    {
+    }
+
+    void Run(std::string_view text)
+    {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::string_view line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            Line(line);
+            ++m_lineNo;
+        }
+        EndCurrent();
+    }
+
+private:
+    void Line(std::string_view line)
+    {
+        if (line.empty() || line[0] == ';')
+            return;
+        SplitFields(line, m_fields);
+        if (m_fields.size() < 2 || m_fields[0].size() != 1)
+            return;
+        switch (m_fields[0][0]) {
+        case 'O': Open(); break;
+        case 'A':
+            if (m_cur)
+                m_cur->ParseAttributeLine(m_fields[1]);
+            break;
+        case 'P': Point(); break;
+        default: break;
+        }
+    }
+
+    [[noreturn]] void Fail(const std::string &what) const { throw Error(what); }
+    std::string LineText() const { return std::to_string(m_lineNo); }
+
+    double Number(std::size_t i) const
+    {
+        const auto v = TryStrToFloat(m_fields[i]);
+        if (!v)
+            Fail("Error in line " + LineText() + ": invalid number format.");
+        return *v;
+    }
+
+    void EndCurrent()
+    {
+        if (m_owned && m_owned->IsValid()) {
+            if (auto *poly = dynamic_cast<TChtPolygon *>(m_owned.get()))
+                poly->Compact();
+            m_list.push_back(std::move(m_owned));
+        }
+        m_owned.reset();
+        m_cur = nullptr;
+    }
+
+    void Open()
+    {
+        EndCurrent();
+        const std::string kind = Utf8Left(Trim(LowerAscii(m_fields[1])), 20);
+        const std::size_t n = m_fields.size();
+        if (kind == "chart") {
+            if (n < 6)
+                Fail("Missing parameters in Chart object. Line: " + LineText());
+            const double lat = Number(3), lon = Number(4), span = Number(5);
+            m_chart = std::make_unique<TChtFileObject>(Utf8Left(m_fields[2], 50), lat, lon, span);
+            m_cur = m_chart.get();
+        } else if (kind == "url") {
+            if (n < 8)
+                Fail("Missing parameters in URL object. Line: " + LineText());
+            const double lat = Number(3), lon = Number(4), size = Number(5);
+            m_owned = std::make_unique<TChtURLObject>(std::string(m_fields[6]), lat, lon, size, std::string(),
+                                                      std::string(m_fields[7]));
+        } else if (kind == "polygon") {
+            m_owned = std::make_unique<TChtPolygon>();
+        } else if (kind == "route") {
+            m_owned = std::make_unique<TChtRoute>();
+        } else if (kind == "track") {
+            m_owned = std::make_unique<TChtTrack>();
+        } else {
+            m_owned = std::make_unique<TChtObject>();
+        }
+        if (m_owned)
+            m_cur = m_owned.get();
+        if (n > 2)
+            m_cur->Name = std::string(m_fields[2]);
+    }
+
+    void Point()
+    {
+        const std::size_t n = m_fields.size();
+        std::optional<double> lat, lon;
+        if (n >= 3) {
+            lat = TryStrToFloat(m_fields[1]);
+            lon = TryStrToFloat(m_fields[2]);
+        }
+        if (!lat || !lon)
+            Fail("Error in line " + LineText() + ": invalid point format.");
+        std::string name = n >= 4 ? Utf8Left(m_fields[3], 255) : std::string();
+        const TDateTime time = n > 4 ? ReadTime(m_fields[4], m_fs, m_desktop) : 0;
+        if (m_cur)
+            m_cur->AddPoint(name, LimitCoord(*lat), LimitCoord(*lon), time);
+    }
+
+    TObjList &m_list;
+    std::unique_ptr<TChtFileObject> &m_chart;
+    const FormatSettings &m_fs;
+    bool m_desktop;
+    int m_lineNo = 1;
+    std::vector<std::string_view> m_fields;
+    std::unique_ptr<TChtObject> m_owned; // the current object unless it is the chart reference
+    TChtObject *m_cur = nullptr;
+};
+
+} // namespace
+
+void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                 const FormatSettings &Formats, bool DesktopDates)
+{
+    Reader(List, ChartObj, Formats, DesktopDates).Run(Text);
+}
+
+void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                     const FormatSettings &Formats, bool DesktopDates)
+{
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(FileName);
+    } catch (const InOutError &) {
+        throw InOutError("File " + FileName + " not found", 2);
+    }
+    if (!IsValidUtf8(bytes))
+        bytes = Cp1252ToUtf8(bytes);
+    ReadObjects(bytes, List, ChartObj, Formats, DesktopDates);
+}
+
+TObjList ReadChartFile(const std::string &FileName)
+{
+    TObjList list;
+    std::unique_ptr<TChtFileObject> chart;
+    ReadObjectsFile(FileName, list, chart, AppFormat(), false);
+    return list;
+}
+
+void ReadDesktopFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj)
+{
+    ReadObjectsFile(FileName, List, ChartObj, FormatSettings::Desktop(), true);
+    if (ChartObj)
+        ChartObj->DesktopFolder = std::filesystem::path(FileName).parent_path().string();
+}
+
+TDesktopLists SplitDesktopObjects(TObjList &List)
+{
+    TDesktopLists out;
+    for (auto &obj : List) {
+        if (dynamic_cast<TChtTrack *>(obj.get()))
+            out.Tracks.push_back(std::move(obj));
+        else if (dynamic_cast<TChtRoute *>(obj.get()))
+            out.Routes.push_back(std::move(obj));
+        else
+            out.Marks.push_back(std::move(obj));
+    }
+    List.clear();
+    return out;
+}
+
+std::string DesktopText(const TDesktopChart *Chart, const TObjList &Routes, const TObjList &Tracks,
+                        const TObjList &Marks)
+{
+    std::string out;
+    if (Chart && !Chart->ChartFileName.empty()) {
+        const std::string name = std::filesystem::path(Chart->ChartFileName).filename().string();
+        out += "O;Chart;" + FieldText(name) + ";" + Coord(Chart->CenterLat) + ";" + Coord(Chart->CenterLon) + ";" +
+               Coord(Chart->LonSpan) + "\n";
+        auto colour = [&](const char *key, TColor value, TColor def) {
+            if (value != def)
+                out += std::string("A;") + key + "=" + ColorToHex(value) + "\n";
+        };
+        colour("seacolor", Chart->SeaColor, DefaultSeaColor);
+        colour("gridcolor", Chart->GridColor, DefaultGridColor);
+        colour("landcolor", Chart->LandColor, DefaultLandColor);
+        colour("shorecolor", Chart->ShoreColor, DefaultShoreColor);
+        out += "\n";
+    }
+    auto poly = [&](const TObjList &list) {
+        for (const auto &obj : list) {
+            out += obj->GetDescription() + "\n";
+            obj->WriteAttributes(out);
+            if (auto *pp = dynamic_cast<const TChtPoliPoints *>(obj.get()))
+                pp->WritePoints(out);
+            out += "\n";
+        }
+    };
+    poly(Routes);
+    poly(Tracks);
+    for (const auto &obj : Marks)
+        out += obj->GetDescription() + "\n\n";
+    return out;
+}
+
+void WriteDesktopFile(const std::string &FileName, std::string_view Text)
+{
+    try {
+        AtomicSaveText(FileName, Text);
+    } catch (const std::exception &) {
+        throw InOutError("Error creating file " + FileName);
+    }
+}
+
+} // namespace bsv

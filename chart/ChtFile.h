@@ -1,0 +1,66 @@
+#pragma once
+// The one line grammar of chart files ("*.cht": land polygons) and desktop
+// files ("*.bsv": routes, tracks and link marks over a chart, with the chart
+// reference, its view and colours).
+//
+// Lines are split at ";" (empty fields kept). Empty lines and lines starting
+// with ";" are comments; a line of fewer than two fields or of an unknown
+// first field (compared exactly) is skipped.
+//   O;kind;name;...  ends the current object and opens a new one
+//   A;key=value      an attribute of the current object
+//   P;lat;lon;name;date time   a point of the current object
+// Kinds (case-blind): polygon, route, track, chart (file;lat;lon;span),
+// url (name;lat;lon;size;URL;symbol). Longitudes are west-positive.
+//
+// Files written by the old program (CR LF, Windows-1252) read as well as ours
+// (LF, Windows-1252 when every character fits, else UTF-8).
+#include "base/FormatSettings.h"
+#include "chart/ChtObjects.h"
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace bsv {
+
+// Reads the grammar from decoded text into List (valid objects, in file
+// order) and ChartObj (the last chart reference; replaced by each new one).
+// Dates of track points are read with Formats; a desktop (DesktopDates) also
+// takes "." or "-" as the date separator. Throws Error with the line number
+// for a malformed "O" or "P" line.
+void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                 const FormatSettings &Formats, bool DesktopDates = false);
+
+// Reads a file ("File <name> not found" when it cannot be opened).
+void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                     const FormatSettings &Formats, bool DesktopDates);
+
+// A chart file under the application's formats; a chart reference in it is dropped.
+TObjList ReadChartFile(const std::string &FileName);
+// A desktop file under the desktop formats; the chart reference learns the
+// desktop's folder, where its chart is looked for first.
+void ReadDesktopFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj);
+
+// A desktop's objects sorted by class: tracks, routes that are not tracks,
+// and everything else (link marks). List is left empty.
+struct TDesktopLists {
+    TObjList Routes, Tracks, Marks;
+};
+TDesktopLists SplitDesktopObjects(TObjList &List);
+
+// The chart block of a desktop: the view and colours when a chart is loaded.
+struct TDesktopChart {
+    std::string ChartFileName; // written without its folder
+    double CenterLat = 0, CenterLon = 0, LonSpan = 0;
+    TColor SeaColor = DefaultSeaColor, GridColor = DefaultGridColor;
+    TColor LandColor = DefaultLandColor, ShoreColor = DefaultShoreColor;
+};
+
+// The desktop text: the chart block (when Chart is given and names a file),
+// then each route, each track and each link mark, each followed by an empty line.
+std::string DesktopText(const TDesktopChart *Chart, const TObjList &Routes, const TObjList &Tracks,
+                        const TObjList &Marks);
+// Writes the text atomically: on failure "Error creating file <name>" and the
+// old file stays.
+void WriteDesktopFile(const std::string &FileName, std::string_view Text);
+
+} // namespace bsv

@@ -1,0 +1,627 @@
+#include "chart/ChtObjects.h"
+#include "base/FormatSettings.h"
+#include "base/NumText.h"
+#include "base/TextCodec.h"
+#include "chart/ChartSurface.h"
+#include "chart/Dchtbmps.h"
+#include "chart/EscalaCarta.h"
+#include <QPainter>
+#include <QPoint>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace bsv {
+
+namespace {
+
+std::string Coord(double v) { return FormatFixed(v, 5, 10); }
+
+// Pixels beyond the view where clipped polygons and lines end: their clipped
+// edges (and the end pixel a line leaves out) never show.
+constexpr double ClipMargin = 4;
+
+} // namespace
+
+int ClampPixel(int v)
+{
+    if (v > -32000 && v < 32000)
+        return v;
+    return v < 0 ? -32000 : 32000;
+}
+
+std::string FieldText(std::string_view S)
+{
+    std::string out(S);
+    for (char &ch : out) {
+        if (ch == ';')
+            ch = ',';
+        else if (ch == '\r' || ch == '\n')
+            ch = ' ';
+    }
+    return out;
+}
+
+std::string URLFieldText(std::string_view S)
+{
+    std::string out;
+    out.reserve(S.size());
+    for (char ch : S) {
+        if (ch == ';')
+            out += "%3B";
+        else if (ch == '\r')
+            out += "%0D";
+        else if (ch == '\n')
+            out += "%0A";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+void TObjList::MoveFrom(TObjList &Other)
+{
+    reserve(size() + Other.size());
+    for (auto it = Other.rbegin(); it != Other.rend(); ++it)
+        push_back(std::move(*it));
+    Other.clear();
+}
+
+// ---- TChtPoint ----
+
+void TChtPoint::SetName(std::string_view S) { Name = Utf8Left(S, 255); }
+
+void TChtPoint::CalcPixel(const TEscalaCarta &E)
+{
+    int px, py;
+    E.LatLonToXY(px, py, Lon, Lat);
+    X = ClampPixel(px);
+    Y = ClampPixel(py);
+}
+
+std::string TChtPoint::GetDescription(bool WithTime) const
+{
+    std::string s = "P;" + Coord(Lat) + ";" + Coord(Lon) + ";" + FieldText(Name);
+    if (WithTime)
+        s += ";" + DateTimeToStr(Time, FormatSettings::Desktop());
+    return s;
+}
+
+// ---- TChtObject ----
+
+void TChtObject::SetAttribute(const std::string &, const std::string &) {}
+
+void TChtObject::WriteAttributes(std::string &) const {}
+
+int TChtObject::Distance(int, int) const { return INT_MAX; }
+
+void TChtObject::Draw(TChartSurface &, bool) {}
+
+void TChtObject::DrawName(TChartSurface &Carta)
+{
+    int X, Y;
+    Carta.LatLonToXY(X, Y, MaxLon, MinLat);
+    Carta.TextOut(X, Y, QString::fromStdString(Name));
+}
+
+bool TChtObject::IsVisible(const TEscalaCarta &E) const
+{
+    return E.MinLon <= MaxLon && E.MaxLon >= MinLon && E.MinLat <= MaxLat && E.MaxLat >= MinLat;
+}
+
+void TChtObject::AddPoint(const std::string &, double Lat, double Lon, TDateTime) { ExtendBounds(Lat, Lon); }
+
+void TChtObject::ExtendBounds(double Lat, double Lon)
+{
+    if (Lat < MinLat)
+        MinLat = Lat;
+    if (Lat > MaxLat)
+        MaxLat = Lat;
+    if (Lon < MinLon)
+        MinLon = Lon;
+    if (Lon > MaxLon)
+        MaxLon = Lon;
+}
+
+void TChtObject::ParseAttributeLine(std::string_view S)
+{
+    const std::size_t eq = S.find('=');
+    if (eq == std::string_view::npos || eq == 0)
+        return;
+    SetAttribute(LowerAscii(Utf8Left(S.substr(0, eq), 20)), Utf8Left(S.substr(eq + 1), 20));
+}
+
+void TChtObject::CenterPixel(const TEscalaCarta &E, int &X, int &Y) const
+{
+    E.LatLonToXY(X, Y, (MaxLon + MinLon) / 2, (MaxLat + MinLat) / 2);
+}
+
+// ---- TChtURLObject ----
+
+TChtURLObject::TChtURLObject(std::string URL_, double Lat_, double Lon_, double Size_, std::string Name_,
+                             std::string IconName_)
+    : Lat(Lat_), Lon(Lon_), Size(Size_), URL(std::move(URL_)), IconName(std::move(IconName_))
+{
+    Name = std::move(Name_);
+    MinLat = Lat - Size / 2;
+    MaxLat = Lat + Size / 2;
+    MinLon = Lon - Size / 2;
+    MaxLon = Lon + Size / 2;
+}
+
+std::string TChtURLObject::GetDescription() const
+{
+    return "O;URL;" + FieldText(Name) + ";" + Coord(Lat) + ";" + Coord(Lon) + ";" + Coord(Size) + ";" +
+           URLFieldText(URL) + ";" + FieldText(IconName);
+}
+
+void TChtURLObject::Draw(TChartSurface &Carta, bool Recalc)
+{
+    if (!IsVisible(Carta.Escala()))
+        return;
+    if (Recalc)
+        Carta.LatLonToXY(X, Y, Lon, Lat);
+    // Looked up at each drawing: the shared symbol list lives only while a view does.
+    const TChartBitmap *icon = GetChartBitmap(SymbolName());
+    if (!icon)
+        return;
+    Canvas &c = Carta.DrawCanvas();
+    c.penMode = PenMode::Copy;
+    c.DrawTransparent(X - icon->Image.width() / 2, Y - icon->Image.height() / 2, icon->Transparent);
+}
+
+// ---- TChtFileObject ----
+
+TChtFileObject::TChtFileObject(std::string FileName_, double CenterLat_, double CenterLon_, double LonSpan_)
+    : CenterLat(CenterLat_), CenterLon(CenterLon_), LonSpan(LonSpan_), FileName(std::move(FileName_))
+{
+}
+
+void TChtFileObject::SetAttribute(const std::string &Key, const std::string &Value)
+{
+    auto colour = [&](TColor def) { return TryStrToInt(Value).value_or(def); };
+    if (Key == "gridcolor")
+        GridColor = colour(DefaultGridColor);
+    else if (Key == "landcolor")
+        LandColor = colour(DefaultLandColor);
+    else if (Key == "shorecolor")
+        ShoreColor = colour(DefaultShoreColor);
+    else if (Key == "seacolor")
+        SeaColor = colour(DefaultSeaColor);
+}
+
+bool TChtFileObject::IsValid() const { return !FileName.empty() && !FindChartFile().empty(); }
+
+std::string TChtFileObject::FindChartFile(const std::string &CacheDir) const
+{
+    namespace fs = std::filesystem;
+    if (FileName.empty())
+        return {};
+    std::vector<fs::path> places;
+    if (!DesktopFolder.empty())
+        places.push_back(fs::path(DesktopFolder) / FileName);
+    if (!CacheDir.empty())
+        places.push_back(fs::path(CacheDir) / FileName);
+    places.push_back(fs::path(FileName));
+    for (const fs::path &p : places) {
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec))
+            return p.string();
+    }
+    return {};
+}
+
+// ---- TChtPolygon ----
+
+TChtPolygon::TChtPolygon() { SetInvertedBox(); }
+
+void TChtPolygon::SetAttribute(const std::string &Key, const std::string &Value)
+{
+    if (Key == "color") {
+        Color = TryStrToInt(Value).value_or(DefaultShoreColor);
+        UseDefaultColors = false;
+    } else if (Key == "bgcolor") {
+        BGColor = TryStrToInt(Value).value_or(DefaultLandColor);
+        UseDefaultColors = false;
+    } else if (Key == "brushstyle") {
+        const int v = TryStrToInt(Value).value_or(1);
+        if (v == 0)
+            BrushSolid = false;
+        else if (v == 1)
+            BrushSolid = true;
+    }
+}
+
+void TChtPolygon::WriteAttributes(std::string &Out) const
+{
+    Out += "A;Color=" + ColorToHex(Color) + "\n";
+    Out += "A;BGColor=" + ColorToHex(BGColor) + "\n";
+    Out += std::string("A;BrushStyle=") + (BrushSolid ? "1" : "0") + "\n";
+}
+
+void TChtPolygon::AddPoint(const std::string &PName, double Lat, double Lon, TDateTime)
+{
+    ExtendBounds(Lat, Lon);
+    if (!PName.empty())
+        PointNames.emplace_back(std::uint32_t(Points.size()), Utf8Left(PName, 255));
+    Points.push_back({float(Lat), float(Lon)});
+}
+
+void TChtPolygon::Compact()
+{
+    Points.shrink_to_fit();
+    PointNames.shrink_to_fit();
+}
+
+const std::string &TChtPolygon::PointName(int Index) const
+{
+    static const std::string none;
+    auto it = std::lower_bound(PointNames.begin(), PointNames.end(), std::uint32_t(Index),
+                               [](const auto &e, std::uint32_t i) { return e.first < i; });
+    return it != PointNames.end() && it->first == std::uint32_t(Index) ? it->second : none;
+}
+
+int TChtPolygon::NamedPointNear(const TEscalaCarta &E, int X, int Y) const
+{
+    for (const auto &[index, name] : PointNames) {
+        int px, py;
+        const TGeoPoint &p = Points[index];
+        E.LatLonToXY(px, py, p.Lon, p.Lat);
+        if (std::abs(ClampPixel(px) - X) + std::abs(ClampPixel(py) - Y) <= 5)
+            return int(index);
+    }
+    return -1;
+}
+
+namespace {
+
+struct PtF {
+    double x, y;
+};
+
+// One Sutherland-Hodgman pass against the half-plane inside(p).
+template <class Inside, class Cross>
+void ClipPass(const std::vector<PtF> &in, std::vector<PtF> &out, Inside inside, Cross cross)
+{
+    out.clear();
+    const std::size_t n = in.size();
+    if (n == 0)
+        return;
+    PtF prev = in[n - 1];
+    bool prevIn = inside(prev);
+    for (const PtF &cur : in) {
+        const bool curIn = inside(cur);
+        if (curIn != prevIn)
+            out.push_back(cross(prev, cur));
+        if (curIn)
+            out.push_back(cur);
+        prev = cur;
+        prevIn = curIn;
+    }
+}
+
+// The polygon clipped in double to [x0, x1] x [y0, y1].
+void ClipPolygon(std::vector<PtF> &pts, std::vector<PtF> &tmp, double x0, double y0, double x1, double y1)
+{
+    auto atX = [](double X) {
+        return [X](const PtF &a, const PtF &b) { return PtF{X, a.y + (b.y - a.y) * (X - a.x) / (b.x - a.x)}; };
+    };
+    auto atY = [](double Y) {
+        return [Y](const PtF &a, const PtF &b) { return PtF{a.x + (b.x - a.x) * (Y - a.y) / (b.y - a.y), Y}; };
+    };
+    ClipPass(pts, tmp, [x0](const PtF &p) { return p.x >= x0; }, atX(x0));
+    ClipPass(tmp, pts, [x1](const PtF &p) { return p.x <= x1; }, atX(x1));
+    ClipPass(pts, tmp, [y0](const PtF &p) { return p.y >= y0; }, atY(y0));
+    ClipPass(tmp, pts, [y1](const PtF &p) { return p.y <= y1; }, atY(y1));
+}
+
+// Appends a pixel unless it repeats the last one: at small scales thousands
+// of points fall on one pixel.
+inline void PushPixel(std::vector<QPoint> &out, int x, int y)
+{
+    if (out.empty() || out.back().x() != x || out.back().y() != y)
+        out.emplace_back(x, y);
+}
+
+} // namespace
+
+namespace {
+
+// A chart holds many thousands of small islands: each polygon must cost little
+// more than its points. So polygons set the painter's pen, brush and mode
+// only when they differ from what it has (the canvas sets them anew on every
+// call), and a polygon within one pixel is that pixel.
+void PreparePainter(QPainter &p, const QColor &pen, int penWidth, const QColor &fill, bool solid)
+{
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QPen &cur = p.pen();
+    if (cur.style() != Qt::SolidLine || cur.color() != pen || cur.width() != penWidth ||
+        cur.capStyle() != (penWidth > 1 ? Qt::RoundCap : Qt::FlatCap)) {
+        QPen np(pen);
+        np.setWidth(penWidth);
+        np.setCapStyle(penWidth > 1 ? Qt::RoundCap : Qt::FlatCap);
+        np.setJoinStyle(penWidth > 1 ? Qt::RoundJoin : Qt::BevelJoin);
+        p.setPen(np);
+    }
+    const QBrush &b = p.brush();
+    if (!solid) {
+        if (b.style() != Qt::NoBrush)
+            p.setBrush(Qt::NoBrush);
+    } else if (b.style() != Qt::SolidPattern || b.color() != fill) {
+        p.setBrush(fill);
+    }
+}
+
+} // namespace
+
+void TChtPolygon::Draw(TChartSurface &Carta, bool)
+{
+    const TEscalaCarta &E = Carta.Escala();
+    if (Points.empty() || !(E.PxPerDegLon > 0) || !(E.PxPerDegLat > 0) || !IsVisible(E))
+        return;
+    Canvas &c = Carta.DrawCanvas();
+    const bool printing = Carta.Printing();
+    const QColor pen = Canvas::toQ(printing ? clGreen : Color);
+    const QColor fill = Canvas::toQ(printing ? clWhite : BGColor);
+    QPainter &painter = c.painter();
+
+    const double kx = E.PxPerDegLon, ky = E.PxPerDegLat, west = E.MaxLon, north = E.MaxLat;
+    const double x0 = -ClipMargin, y0 = -ClipMargin;
+    const double x1 = Carta.ViewWidth() + ClipMargin, y1 = Carta.ViewHeight() + ClipMargin;
+    // The box in pixels: one pixel, or wholly inside (no clipping), or neither.
+    const double bx0 = (west - MaxLon) * kx, bx1 = (west - MinLon) * kx;
+    const double by0 = (north - MaxLat) * ky, by1 = (north - MinLat) * ky;
+    const bool inside = bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
+    if (inside && std::nearbyint(bx0) == std::nearbyint(bx1) && std::nearbyint(by0) == std::nearbyint(by1)) {
+        if (painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillRect(QRect(int(std::nearbyint(bx0)), int(std::nearbyint(by0)), 1, 1), pen);
+        return;
+    }
+
+    // Scratch buffers shared by every polygon drawn on this thread.
+    thread_local std::vector<QPoint> pixels;
+    thread_local std::vector<PtF> work, tmp;
+    pixels.clear();
+    if (inside) {
+        pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
+        for (const TGeoPoint &p : Points)
+            PushPixel(pixels, int(std::nearbyint((west - p.Lon) * kx)), int(std::nearbyint((north - p.Lat) * ky)));
+    } else {
+        work.clear();
+        work.reserve(Points.size());
+        for (const TGeoPoint &p : Points)
+            work.push_back({(west - p.Lon) * kx, (north - p.Lat) * ky});
+        ClipPolygon(work, tmp, x0, y0, x1, y1);
+        for (const PtF &p : work)
+            PushPixel(pixels, int(std::nearbyint(p.x)), int(std::nearbyint(p.y)));
+    }
+    if (pixels.size() > 1 && pixels.front() == pixels.back())
+        pixels.pop_back();
+    if (pixels.empty())
+        return;
+
+    c.penMode = PenMode::Copy;
+    c.penStyle = PenStyle::Solid;
+    if (pixels.size() >= 3) {
+        PreparePainter(painter, pen, std::max(1, c.penWidth), fill, BrushSolid);
+        painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
+    } else {
+        // A polygon of a pixel or two still shows.
+        PreparePainter(painter, pen, 1, fill, false);
+        painter.drawLine(pixels.front(), pixels.back());
+        painter.fillRect(QRect(pixels.back(), QSize(1, 1)), pen);
+    }
+}
+
+// ---- TChtPoliPoints ----
+
+void TChtPoliPoints::AddPoint(const std::string &PName, double Lat, double Lon, TDateTime)
+{
+    ExtendBounds(Lat, Lon);
+    TChtPoint p;
+    p.Lat = float(Lat);
+    p.Lon = float(Lon);
+    p.SetName(PName);
+    Points.push_back(std::move(p));
+}
+
+void TChtPoliPoints::DeletePoint(int I)
+{
+    if (I >= 0 && std::size_t(I) < Points.size())
+        Points.erase(Points.begin() + I);
+}
+
+int TChtPoliPoints::NearestPoint(int X, int Y) const
+{
+    int best = -1, bestDist = 6;
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        const int d = Points[i].PixelDistance(X, Y);
+        if (d < bestDist) {
+            bestDist = d;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+void TChtPoliPoints::WritePoints(std::string &Out) const
+{
+    for (const TChtPoint &p : Points)
+        Out += p.GetDescription(false) + "\n";
+}
+
+// ---- TChtRoute ----
+
+void TChtRoute::SetAttribute(const std::string &Key, const std::string &Value)
+{
+    if (Key == "color")
+        Color = TryStrToInt(Value).value_or(DefaultRouteColor);
+    else if (Key == "visible")
+        Visible = !Value.empty() && (Value[0] == 't' || Value[0] == 'T');
+}
+
+void TChtRoute::WriteAttributes(std::string &Out) const
+{
+    Out += "A;Color=" + ColorToHex(Color) + "\n";
+    Out += std::string("A;Visible=") + (Visible ? "TRUE" : "FALSE") + "\n";
+}
+
+std::string TChtRoute::GetDescription() const { return "O;Route;" + FieldText(Name); }
+
+void TChtRoute::Draw(TChartSurface &Carta, bool Recalc)
+{
+    if (!Visible || !IsVisible(Carta.Escala()))
+        return;
+    DrawPolyline(Carta, Recalc);
+}
+
+void TChtRoute::DrawPolyline(TChartSurface &Carta, bool Recalc)
+{
+    const TEscalaCarta &E = Carta.Escala();
+    Canvas &c = Carta.DrawCanvas();
+    c.penMode = PenMode::Copy;
+    c.penStyle = PenStyle::Solid;
+    c.penColor = Color;
+    const double x0 = -ClipMargin, y0 = -ClipMargin;
+    const double x1 = Carta.ViewWidth() + ClipMargin, y1 = Carta.ViewHeight() + ClipMargin;
+    double px = 0, py = 0;
+    bool joined = false; // the pen stands at the previous point's pixel
+    for (std::size_t i = 0; i < Points.size(); ++i) {
+        TChtPoint &p = Points[i];
+        if (Recalc)
+            p.CalcPixel(E);
+        double x, y;
+        E.LatLonToXYF(x, y, p.Lon, p.Lat);
+        if (i > 0) {
+            double ax = px, ay = py, bx = x, by = y;
+            if (ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
+                const QPoint a(int(std::nearbyint(ax)), int(std::nearbyint(ay)));
+                if (!joined || c.PenPos() != a)
+                    c.MoveTo(a.x(), a.y());
+                c.LineTo(int(std::nearbyint(bx)), int(std::nearbyint(by)));
+                joined = bx == x && by == y;
+            } else {
+                joined = false;
+            }
+        }
+        px = x;
+        py = y;
+    }
+}
+
+// ---- TChtTrack ----
+
+void TChtTrack::AddPoint(const std::string &PName, double Lat, double Lon, TDateTime Time)
+{
+    ExtendBounds(Lat, Lon);
+    TChtPoint p;
+    p.Lat = float(Lat);
+    p.Lon = float(Lon);
+    p.SetName(PName);
+    p.Time = Time;
+    Points.push_back(std::move(p));
+    LastDrawn = std::int32_t(Points.size() - 1);
+}
+
+void TChtTrack::SetAttribute(const std::string &Key, const std::string &Value)
+{
+    if (Key == "gpstrack" && LowerAscii(Value) == "true")
+        IsGpsTrack = true;
+    else
+        TChtRoute::SetAttribute(Key, Value);
+}
+
+void TChtTrack::WriteAttributes(std::string &Out) const
+{
+    if (IsGpsTrack)
+        Out += "A;GpsTrack=TRUE\n";
+    TChtRoute::WriteAttributes(Out);
+}
+
+std::string TChtTrack::GetDescription() const { return "O;Track;" + FieldText(Name); }
+
+void TChtTrack::WritePoints(std::string &Out) const
+{
+    for (const TChtPoint &p : Points)
+        Out += p.GetDescription(true) + "\n";
+}
+
+void TChtTrack::Draw(TChartSurface &Carta, bool Recalc)
+{
+    if (TrackTime == 0)
+        TChtRoute::Draw(Carta, Recalc);
+    else if (Visible && IsVisible(Carta.Escala()))
+        DrawReplay(Carta, Recalc);
+}
+
+void TChtTrack::DrawReplay(TChartSurface &Carta, bool Recalc)
+{
+    const int n = int(Points.size());
+    if (n == 0)
+        return;
+    const TEscalaCarta &E = Carta.Escala();
+    // 1. The last point reached at TrackTime.
+    int L = 0;
+    for (int i = 0; i < n; ++i) {
+        if (Recalc)
+            Points[i].CalcPixel(E);
+        if (Points[i].Time <= TrackTime)
+            L = i;
+    }
+    // On paper nothing is erased and the replay state stays as it was.
+    const bool erase = !Carta.Printing();
+    auto eraseSegmentsEndingAt = [&](int from, int to) {
+        for (int k = std::max(from, 1); k <= to && k < n; ++k)
+            Carta.EraseTrackSegment(Points[k - 1].X, Points[k - 1].Y, Points[k].X, Points[k].Y);
+    };
+    // 2. The tail start.
+    int F = 0;
+    if (NumPontos > 0) {
+        F = L - NumPontos;
+        if (erase) {
+            if (F < FirstDrawn) {
+                FirstDrawn = 0;
+            } else if (F > FirstDrawn) {
+                if (FirstDrawn > 0)
+                    eraseSegmentsEndingAt(FirstDrawn, F);
+                FirstDrawn = F;
+            }
+        }
+    }
+    // 3. Segments beyond the head that an earlier, later replay time drew.
+    const int Eh = std::min(L + 1, n - 1);
+    if (erase) {
+        if (LastDrawn >= Eh && Eh > 0 && LastDrawn < n)
+            eraseSegmentsEndingAt(Eh, LastDrawn);
+        LastDrawn = Eh;
+    }
+    // 4. The polyline up to the interpolated head.
+    Canvas &c = Carta.DrawCanvas();
+    c.penMode = PenMode::Copy;
+    c.penStyle = PenStyle::Solid;
+    c.penColor = Color;
+    c.penWidth = 1;
+    const int start = NumPontos > 0 ? std::max(F, 0) : 0;
+    for (int i = start; i < n; ++i) {
+        const TChtPoint &p = Points[i];
+        if (p.Time > TrackTime) {
+            if (i == start)
+                break;
+            const TChtPoint &q = Points[i - 1];
+            if (p.Time > q.Time) {
+                const double f = (TrackTime - q.Time) / (p.Time - q.Time);
+                if (std::fabs(f) <= 1)
+                    c.LineTo(q.X + int(std::trunc(f * (p.X - q.X))), q.Y + int(std::trunc(f * (p.Y - q.Y))));
+            }
+            break;
+        }
+        if (i == start)
+            c.MoveTo(p.X, p.Y);
+        else
+            c.LineTo(p.X, p.Y);
+    }
+}
+
+} // namespace bsv

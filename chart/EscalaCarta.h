@@ -1,0 +1,57 @@
+#pragma once
+// The view of one chart: centre, width in degrees of longitude, the derived
+// edges and pixel scales, and the graticule. The projection is
+// equirectangular with the longitude scale shrunk by the cosine of the centre
+// latitude, so a nautical mile has the same length both ways at the centre.
+// Longitudes are west-positive: the west edge is MaxLon and lies at x = 0.
+#include <cstdint>
+
+namespace bsv {
+
+class TChartSurface;
+
+class TEscalaCarta {
+public:
+    explicit TEscalaCarta(TChartSurface *Carta = nullptr) : Carta(Carta) {}
+    virtual ~TEscalaCarta() = default;
+
+    int UnitPx = 30; // 30 on screen, 120 for the printer
+    double PxPerDegLon = 0, PxPerDegLat = 0;
+    double WidthUnits = 0, HeightUnits = 0;
+    TChartSurface *Carta; // not owned
+    bool ShowGrid = true;
+    double MinLat = 0, MinLon = 0, MaxLat = 0, MaxLon = 0; // south, east, north, west
+    double CenterLat = 0, CenterLon = 0, LonSpan = 0, LatSpan = 0;
+
+    // Recomputes everything from the centre, the span and the view's size.
+    // While the size or the span is not positive (a view not laid out yet)
+    // nothing changes: the next resize or SetView recalculates.
+    virtual void Recalc();
+    virtual void RecalcForPrinter(int PageWidth, int PageHeight);
+    virtual void SetView(double CenterLon, double CenterLat, double LonSpan);
+    // Rounded to the nearest pixel (half to even); far positions are limited
+    // to +-1e9 so that they stay integers.
+    virtual void LatLonToXY(int &X, int &Y, double Lon, double Lat) const;
+    virtual void XYToLatLon(int X, int Y, double &Lon, double &Lat) const;
+    // The unrounded pixel position, for clipping in double.
+    void LatLonToXYF(double &X, double &Y, double Lon, double Lat) const
+    {
+        X = (MaxLon - Lon) * PxPerDegLon;
+        Y = (MaxLat - Lat) * PxPerDegLat;
+    }
+    // Change LonSpan only (the caller sets the view): false at the limits.
+    virtual bool ZoomIn();
+    virtual bool ZoomOut();
+    virtual bool Contains(double Lat, double Lon) const;
+    // Graticule lines, ticks and labels on Carta (pen and text colour set by the view).
+    virtual void DrawGrid();
+
+    // Degrees between labels and between ticks for a span (1/5/10/20 and S/10, 10' for 1).
+    static int GridLabelStep(double LonSpan);
+    static double GridTickStep(int LabelStep);
+
+private:
+    void RecalcSize(int W, int H);
+};
+
+} // namespace bsv

@@ -1,0 +1,9 @@
+O;Route;R
+P;1e29;-1e29
+P;-1e29;1e29
+O;Polygon;x
+P;1e29;5
+P;-5;1e29
+P;3;-1e29
+O;URL;u;1;2;1e300;x;y
+O;Chart;a.cht;-90;0;0.000001

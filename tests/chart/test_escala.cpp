@@ -1,0 +1,161 @@
+// The chart scale: projection, view edges, zoom and the graticule.
+#include "chart/ChartSurface.h"
+#include "chart/EscalaCarta.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
+
+using namespace bsv;
+
+namespace {
+
+// Records the graticule calls instead of drawing them.
+struct GridRecorder : TImageSurface {
+    using TImageSurface::TImageSurface;
+    std::vector<double> meridians, parallels;
+    std::vector<QString> labels;
+    void DrawMeridian(PenStyle, double Lon) override { meridians.push_back(Lon); }
+    void DrawParallel(PenStyle, double Lat) override { parallels.push_back(Lat); }
+    void DrawLabel(const QString &S, double, double) override { labels.push_back(S); }
+};
+
+bool Has(const std::vector<QString> &v, const QString &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+} // namespace
+
+TEST(EscalaCarta, WorkedView600x400)
+{
+    TImageSurface s(600, 400);
+    TEscalaCarta &e = s.Escala();
+    e.SetView(0, 0, 1.665);
+    EXPECT_NEAR(e.LatSpan, 1.11, 1e-12);
+    EXPECT_NEAR(e.PxPerDegLon, 360.36, 0.01);
+    EXPECT_NEAR(e.PxPerDegLat, 360.36, 0.01);
+    EXPECT_DOUBLE_EQ(e.MaxLon, 0.8325);
+    EXPECT_DOUBLE_EQ(e.MinLon, -0.8325);
+    int x, y;
+    e.LatLonToXY(x, y, 0.8325, 0.555);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    e.LatLonToXY(x, y, 0, 0);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 200);
+    double lon, lat;
+    e.XYToLatLon(600, 400, lon, lat);
+    EXPECT_NEAR(lon, -0.8325, 1e-12);
+    EXPECT_NEAR(lat, -0.555, 1e-12);
+    EXPECT_TRUE(e.Contains(0.555, 0.8325));
+    EXPECT_FALSE(e.Contains(0.556, 0));
+
+    e.SetView(0, 60, 1.665);
+    EXPECT_NEAR(e.LatSpan, 0.555, 1e-12);
+    EXPECT_NEAR(e.PxPerDegLat / e.PxPerDegLon, 2, 1e-12);
+}
+
+TEST(EscalaCarta, PoleCentresKeepTheirHemisphere)
+{
+    TImageSurface s(600, 400);
+    TEscalaCarta &e = s.Escala();
+    const struct {
+        double in, out;
+    } cases[] = {{-90, -89}, {-95, -89}, {90, 89}, {120, 89}, {-89.5, -89.5}};
+    for (auto c : cases) {
+        e.SetView(0, c.in, 10);
+        EXPECT_EQ(e.CenterLat, c.out) << c.in;
+        EXPECT_GT(e.LatSpan, 0);
+    }
+}
+
+TEST(EscalaCarta, ZeroSizeOrSpanChangesNothing)
+{
+    TImageSurface s(600, 400);
+    TEscalaCarta &e = s.Escala();
+    e.SetView(0, 0, 1.665);
+    const double kx = e.PxPerDegLon, west = e.MaxLon;
+    e.SetView(5, 5, 0);
+    EXPECT_EQ(e.PxPerDegLon, kx);
+    EXPECT_EQ(e.MaxLon, west);
+    e.SetView(5, 5, -3);
+    EXPECT_EQ(e.MaxLon, west);
+
+    TEscalaCarta detached; // no view: width and height 0
+    detached.SetView(1, 2, 3);
+    EXPECT_EQ(detached.PxPerDegLon, 0);
+    int x = 7, y = 7;
+    detached.LatLonToXY(x, y, 1, 2);
+    EXPECT_EQ(x, 0);
+    detached.DrawGrid(); // nothing to draw on, no failure
+}
+
+TEST(EscalaCarta, ZoomLimits)
+{
+    TEscalaCarta e;
+    e.LonSpan = 0.06;
+    EXPECT_TRUE(e.ZoomIn());
+    EXPECT_NEAR(e.LonSpan, 0.04, 1e-15);
+    EXPECT_FALSE(e.ZoomIn());
+    EXPECT_NEAR(e.LonSpan, 0.04, 1e-15);
+    e.LonSpan = 349;
+    EXPECT_TRUE(e.ZoomOut());
+    EXPECT_DOUBLE_EQ(e.LonSpan, 523.5);
+    EXPECT_FALSE(e.ZoomOut());
+}
+
+TEST(EscalaCarta, GridSteps)
+{
+    const struct {
+        double span;
+        int label;
+        double tick;
+    } cases[] = {{10, 1, 1.0 / 6}, {14.99, 1, 1.0 / 6}, {15, 5, 0.5}, {74.9, 5, 0.5},
+                 {75, 10, 1},      {100, 10, 1},        {150, 20, 2},  {360, 20, 2}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.span);
+        EXPECT_EQ(TEscalaCarta::GridLabelStep(c.span), c.label);
+        EXPECT_DOUBLE_EQ(TEscalaCarta::GridTickStep(c.label), c.tick);
+    }
+}
+
+TEST(EscalaCarta, GridLinesAndLabels)
+{
+    GridRecorder s(600, 400);
+    TEscalaCarta &e = s.Escala();
+    e.SetView(-2.5, 10.2, 10); // east of Greenwich: negative longitudes
+    e.DrawGrid();
+    // MinLon -7.5, MaxLon 2.5: meridians from Trunc(-7.5) - 1 = -8 to Round(2.5) = 2.
+    EXPECT_EQ(s.meridians, (std::vector<double>{-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2}));
+    ASSERT_FALSE(s.labels.empty());
+    EXPECT_EQ(s.labels.front(), QString("8") + QChar(0xB0) + "E");
+    EXPECT_EQ(s.labels[8], QString("0") + QChar(0xB0) + "W");
+    EXPECT_EQ(s.labels[10], QString("2") + QChar(0xB0) + "W");
+    EXPECT_NEAR(e.MinLat, 6.92, 0.01);
+    EXPECT_EQ(s.parallels.front(), 5.0);
+
+    GridRecorder south(600, 400);
+    south.Escala().SetView(0, -40, 100);
+    south.Escala().ShowGrid = false;
+    south.Escala().DrawGrid();
+    EXPECT_TRUE(south.meridians.empty());
+    EXPECT_TRUE(south.parallels.empty());
+    // Labels stay without the grid: every 10 degrees, south negative.
+    EXPECT_TRUE(Has(south.labels, QString("50") + QChar(0xB0) + "W"));
+    EXPECT_TRUE(Has(south.labels, QString("40") + QChar(0xB0) + "S"));
+    EXPECT_FALSE(Has(south.labels, QString("45") + QChar(0xB0) + "S"));
+}
+
+TEST(EscalaCarta, GridTicksAreDrawnOnlyWithTheGrid)
+{
+    for (bool grid : {true, false}) {
+        TImageSurface s(300, 200);
+        s.Clear();
+        s.Escala().SetView(0.5, 0.5, 5);
+        s.Escala().ShowGrid = grid;
+        s.DrawCanvas().penColor = clWhite;
+        s.Escala().DrawGrid();
+        // A 10-minute tick on the bottom edge, away from every label.
+        int x, y;
+        s.Escala().LatLonToXY(x, y, 1.0 / 6 + 1, s.Escala().MinLat);
+        const QImage &img = s.Image();
+        EXPECT_EQ(img.pixel(x, 196) == qRgb(255, 255, 255), grid) << grid;
+    }
+}
