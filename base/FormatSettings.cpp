@@ -343,17 +343,20 @@ TDateTime StrToDateTime(std::string_view s, const FormatSettings &fs)
     return t;
 }
 
-int ExpandTwoDigitYear(int year, const FormatSettings &fs)
+int ExpandTwoDigitYear(int year, int currentYear, int window)
 {
     if (year < 0 || year >= 100)
         return year;
-    int current = DecodeDate(NowLocal()).year;
-    int window = fs.TwoDigitYearCenturyWindow;
-    int base = current - window;
-    int y = year + base / 100 * 100;
-    if (window > 0 && y < base)
+    const int pivot = currentYear - window;
+    int y = year + pivot / 100 * 100;
+    if (window != 0 && y < pivot)
         y += 100;
     return y;
+}
+
+int ExpandTwoDigitYear(int year, const FormatSettings &fs)
+{
+    return ExpandTwoDigitYear(year, DecodeDate(NowLocal()).year, fs.TwoDigitYearCenturyWindow);
 }
 
 } // namespace bsv

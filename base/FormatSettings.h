@@ -58,7 +58,11 @@ bool TryStrToDateTime(std::string_view s, TDateTime &out, const FormatSettings &
 bool TryStrToDate(std::string_view s, TDateTime &out, const FormatSettings &fs = AppFormat());
 bool TryStrToTime(std::string_view s, TDateTime &out, const FormatSettings &fs = AppFormat());
 
-// Expands a year of 0..99 with the century window relative to the current year.
+// Two-digit years: 100 or more (and negative values) are returned unchanged;
+// otherwise Y + ((C - W) div 100) * 100, plus 100 when W is not 0 and the
+// result is below C - W, with C the current year and W the century window.
+int ExpandTwoDigitYear(int year, int currentYear, int window);
+// The same with the clock's year and fs.TwoDigitYearCenturyWindow.
 int ExpandTwoDigitYear(int year, const FormatSettings &fs = AppFormat());
 
 } // namespace bsv

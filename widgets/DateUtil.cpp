@@ -8,7 +8,6 @@ namespace bsv {
 
 namespace {
 
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 // The last day a TDateTime can name (9999-12-31) and the first (0001-01-01).
 constexpr double kMinDateValue = -693593.0;
 constexpr double kMaxDateValue = 2958466.0;
@@ -120,19 +119,11 @@ bool formatHas(const QString &format, QChar letter)
 
 } // namespace
 
-bool YearIsLeap(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool YearIsLeap(int year) { return IsLeapYear(year); }
 
-int MonthDayCount(int year, int month)
-{
-    if (month < 1 || month > 12)
-        return 0;
-    return kMonthDays[month - 1] + (month == 2 && YearIsLeap(year) ? 1 : 0);
-}
+int MonthDayCount(int year, int month) { return DaysInMonth(year, month); }
 
-bool ValidDateParts(int year, int month, int day)
-{
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= MonthDayCount(year, month);
-}
+bool ValidDateParts(int year, int month, int day) { return IsValidDate(year, month, day); }
 
 bool ValidDateValue(TDateTime value)
 {
@@ -171,17 +162,6 @@ TDateOrder DateOrderOfFormat(const QString &format)
         }
     }
     return TDateOrder::doDMY;
-}
-
-int ExpandTwoDigitYear(int year, int currentYear, int window)
-{
-    if (year < 0 || year >= 100)
-        return year;
-    const int pivot = currentYear - window;
-    int y = year + pivot / 100 * 100;
-    if (window != 0 && y < pivot)
-        y += 100;
-    return y;
 }
 
 int ExpandTwoDigitYearNow(int year, const FormatSettings &fs)

@@ -38,12 +38,7 @@ void SetFourDigitYear(bool on); // tests
 // The first of D, M, Y, E (either case) decides; no such letter gives DMY.
 TDateOrder DateOrderOfFormat(const QString &format);
 
-// Two-digit years: 100 or more (and negative values) are returned
-// unchanged; otherwise Y + ((C - W) div 100) * 100, plus 100 when W is not 0
-// and the result is below C - W. C is the current year, W the century window.
-int ExpandTwoDigitYear(int year, int currentYear, int window);
-// The same with CurrentYear() and fs.TwoDigitYearCenturyWindow. (The
-// one-argument form in base/FormatSettings.h applies the same rule to the clock's year.)
+// ExpandTwoDigitYear (base/FormatSettings.h) with CurrentYear(), which tests may fix.
 int ExpandTwoDigitYearNow(int year, const FormatSettings &fs = AppFormat());
 
 // Reads "n1 sep n2 [sep n3 [sep]]" from s starting at pos (0-based; advanced
