@@ -65,8 +65,9 @@ TEST(Canvas, XorTwiceRestoresTheImage)
         c.LineTo(40, 50);
         c.LineTo(5, 50);
         c.LineTo(2, 3);
-        if (pass == 0)
+        if (pass == 0) {
             EXPECT_NE(img, before);
+        }
     }
     EXPECT_EQ(img, before);
     // Not mode twice restores as well.
