@@ -1,0 +1,20 @@
+#pragma once
+// Small value types shared by the component library's controls.
+#include <Qt>
+
+namespace bsv {
+
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum class TButtonStyle { bsAutoDetect, bsWin31, bsNew };
+
+// The Qt alignment flag of a horizontal alignment.
+inline Qt::Alignment HorzFlag(TAlignment a)
+{
+    switch (a) {
+    case TAlignment::taLeftJustify: return Qt::AlignLeft;
+    case TAlignment::taRightJustify: return Qt::AlignRight;
+    default: return Qt::AlignHCenter;
+    }
+}
+
+} // namespace bsv
