@@ -224,7 +224,7 @@ TKvTimeEdit::TKvTimeEdit(QWidget *parent) : QFrame(parent)
     x = Place(m_minutes, x, w);
     x = PlaceLabel(m_sep2, x);
     x = Place(m_seconds, x, w);
-    resize(x, FieldHeight(m_hours) + 2 * kTop);
+    resize(x + kLeft, FieldHeight(m_hours) + 2 * kTop);
 
     for (TKvIntEdit *f : {m_hours, m_minutes, m_seconds})
         connect(f, &QLineEdit::textChanged, this, &TKvTimeEdit::OnChange);
@@ -255,6 +255,13 @@ QString TKvTimeEdit::GetTimeText() const
 {
     return m_hours->text() + QLatin1Char(':') + m_minutes->text() + QLatin1Char(':') + m_seconds->text();
 }
+
+QSize TKvTimeEdit::sizeHint() const
+{
+    return QSize(m_seconds->geometry().right() + 1 + kLeft, FieldHeight(m_hours) + 2 * kTop);
+}
+
+QSize TKvTimeEdit::minimumSizeHint() const { return sizeHint(); }
 
 bool TKvTimeEdit::Focused() const
 {
@@ -315,7 +322,17 @@ void TKvPositionEdit::Relayout()
     x = Place(m_fraction, x, FieldWidth(m_fraction, m_fraction->MaxDigits()));
     x = PlaceLabel(m_minSign, x);
     Place(m_letter, x, FieldWidth(m_letter, 1) + 2);
+    updateGeometry();
 }
+
+QSize TKvPositionEdit::sizeHint() const
+{
+    // The fields are placed by hand: the frame is as large as they need,
+    // the hemisphere letter included (it is only hidden for plain angles).
+    return QSize(m_letter->geometry().right() + 1 + kLeft, FieldHeight(m_degrees) + 2 * kTop);
+}
+
+QSize TKvPositionEdit::minimumSizeHint() const { return sizeHint(); }
 
 double TKvPositionEdit::Position() const
 {

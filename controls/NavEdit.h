@@ -81,6 +81,9 @@ public:
     // "hh:mm:ss" as shown.
     QString GetTimeText() const;
     bool Focused() const;
+    // The size the hand-placed fields need, so layouts never squeeze them.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     TKvIntEdit *Hours() const { return m_hours; }
     TKvIntEdit *Minutes() const { return m_minutes; }
@@ -121,6 +124,8 @@ public:
     int MinFracDigits() const;
     void SetMinFracDigits(int d);
     bool Focused() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     TKvIntEdit *Degrees() const { return m_degrees; }
     TKvIntEdit *Minutes() const { return m_minutes; }

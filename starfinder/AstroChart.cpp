@@ -421,7 +421,11 @@ void TStarFinder::PrintChart(QPrinter &printer, const QString &caption)
         const int fw = c.TextWidth(footer), fh = c.TextHeight(footer);
         const int x = int(pw - 1.5 * fw);
         c.TextOut(x, int(ph - 1.5 * fh), footer);
-        c.TextOut(x, int(ph - 2.5 * c.TextHeight(caption)), caption);
+        // The caption starts where the footer does, unless it would run off
+        // the page: then it ends where the footer's margin is.
+        const int cw = c.TextWidth(caption);
+        const int cx = std::max(0, std::min(x, pw - cw - int(0.5 * fw)));
+        c.TextOut(cx, int(ph - 2.5 * c.TextHeight(caption)), caption);
     } catch (...) {
         restore();
         throw;

@@ -191,6 +191,16 @@ TEST(SkyChart, PrintsBlackOnWhiteAndKeepsTheScreenLook)
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains("Brisavant Light Star Finder"));
     EXPECT_TRUE(text.contains("Lisbon 2024-01-15"));
+
+    // A caption longer than the footer still ends on the page.
+    const QString caption = "Lat: 38 42.0 N  Lon: 9 09.0 W  GMT: 15/01/2024 22:00:00  Zone: 0";
+    const QString pdf2 = dir.filePath("sky2.pdf");
+    printer.setOutputFileName(pdf2);
+    sky.PrintChart(printer, caption);
+    QProcess p2;
+    p2.start("pdftotext", {pdf2, "-"});
+    ASSERT_TRUE(p2.waitForFinished(10000));
+    EXPECT_TRUE(QString::fromUtf8(p2.readAllStandardOutput()).simplified().contains(caption.simplified()));
 }
 
 TEST(SkyChart, BitmapCopyHoldsTheWholeSkyWithAntialias)

@@ -1,0 +1,207 @@
+// The almanac page window driven as a user would: a date typed, the page
+// side chosen, "&Build page" clicked, the date moved on three days, fonts
+// chosen and the page printed into a PDF.
+#include "astro/Astros.h"
+#include "base/DateTime.h"
+#include "celestial/AlmanacPgMaker.h"
+#include "celestial/fAlmanacPages.h"
+#include "widgets/ComboEdits.h"
+#include "widgets/ExplBtn.h"
+#include "widgets/Prompter.h"
+#include "widgets/UiCtrls.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace bsv;
+
+namespace {
+
+QString PageText(TDateTime date, bool left)
+{
+    TAlmanacPageMaker maker;
+    maker.PageDate = date;
+    std::vector<std::string> lines;
+    if (left)
+        maker.MakeAriesAndPlanetsPage(lines);
+    else
+        maker.MakeSunMoonAndStarsPage(lines);
+    QStringList text;
+    for (const std::string &l : lines)
+        text << QString::fromStdString(l);
+    return text.join('\n');
+}
+
+QString PdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct AlmanacWindow : ::testing::Test {
+    ScriptedPrompter prompts;
+    PrompterGuard guard{prompts};
+    std::unique_ptr<TFormAlmanacPages> w;
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        w = std::make_unique<TFormAlmanacPages>();
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void click(QWidget *b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+    void typeDate(const QString &text)
+    {
+        w->EdDate->setFocus();
+        w->EdDate->selectAll();
+        QTest::keyClick(w->EdDate, Qt::Key_Delete);
+        w->EdDate->setCursorPosition(0);
+        QTest::keyClicks(w->EdDate, text);
+    }
+    QString toPdf(const char *name)
+    {
+        const QString pdf = dir.filePath(name);
+        w->Printer().setOutputFormat(QPrinter::PdfFormat);
+        w->Printer().setOutputFileName(pdf);
+        return pdf;
+    }
+};
+
+} // namespace
+
+TEST_F(AlmanacWindow, OpensOnTodayWithTheLeftSideChosen)
+{
+    EXPECT_EQ(w->windowTitle(), "Almanac Page Maker");
+    EXPECT_DOUBLE_EQ(w->EdDate->GetDate(), std::floor(NowLocal()));
+    EXPECT_TRUE(w->RBAriesAndPlanets->isChecked());
+    EXPECT_TRUE(w->MmPage->isReadOnly());
+    EXPECT_TRUE(QFontInfo(w->MmPage->font()).fixedPitch());
+    EXPECT_TRUE(QFontInfo(w->PrintFont()).fixedPitch());
+    EXPECT_DOUBLE_EQ(w->PrintFont().pointSizeF(), 6.75); // 9 pixels at 96 dpi
+}
+
+TEST_F(AlmanacWindow, BuildsEitherSideForTheTypedDate)
+{
+    typeDate("01/01/2000");
+    ASSERT_DOUBLE_EQ(w->EdDate->GetDate(), EncodeDate(2000, 1, 1));
+    click(w->BMakePages);
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+    const QString left = w->MmPage->toPlainText();
+    EXPECT_EQ(left, PageText(EncodeDate(2000, 1, 1), true));
+    EXPECT_TRUE(left.contains("2000 JAN. 1, 2, 3 (SAT, SUN, MON)"));
+    EXPECT_TRUE(left.contains(" 99 57.9")); // GHA Aries 2000-01-01 0h
+
+    click(w->RBSunMoonAndStars);
+    click(w->BMakePages);
+    EXPECT_EQ(w->MmPage->toPlainText(), PageText(EncodeDate(2000, 1, 1), false));
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(AlmanacWindow, NextDateMovesThreeDaysAndLeavesThePage)
+{
+    typeDate("30/12/1999");
+    click(w->BMakePages);
+    const QString page = w->MmPage->toPlainText();
+    click(w->BNextDate);
+    EXPECT_DOUBLE_EQ(w->EdDate->GetDate(), EncodeDate(2000, 1, 2));
+    EXPECT_EQ(w->MmPage->toPlainText(), page);
+    click(w->BMakePages);
+    EXPECT_EQ(w->MmPage->toPlainText(), PageText(EncodeDate(2000, 1, 2), true));
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(AlmanacWindow, AnEmptyOrImpossibleDateBuildsNothing)
+{
+    typeDate("01/01/2000");
+    click(w->BMakePages);
+    const QString page = w->MmPage->toPlainText();
+    for (const char *text : {"", "31/02/2000"}) {
+        SCOPED_TRACE(text);
+        prompts.asked.clear();
+        typeDate(text);
+        click(w->BMakePages);
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].text, "Invalid date");
+        EXPECT_EQ(w->MmPage->toPlainText(), page);
+        prompts.asked.clear();
+        click(w->BNextDate); // no "three days after nothing" either
+        ASSERT_EQ(prompts.asked.size(), 1u);
+        EXPECT_EQ(prompts.asked[0].text, "Invalid date");
+    }
+}
+
+TEST_F(AlmanacWindow, PrintingBeforeBuildingStartsNoJob)
+{
+    const QString pdf = toPdf("empty.pdf");
+    w->Print1->trigger();
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].text, "Page is empty. Build a page first.");
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(w->PrintedLines().isEmpty());
+}
+
+TEST_F(AlmanacWindow, PrintsThePageIndentedWithTheFooter)
+{
+    typeDate("01/01/2000");
+    click(w->BMakePages);
+    const QStringList page = w->MmPage->toPlainText().split('\n');
+    const QString pdf = toPdf("page.pdf");
+    w->Print1->trigger();
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+
+    const QStringList &lines = w->PrintedLines();
+    ASSERT_EQ(lines.size(), 2 + page.size() + 2);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "");
+    for (int i = 0; i < page.size(); ++i)
+        ASSERT_EQ(lines[2 + i], "     " + page[i]) << i;
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back(), "     Brisavant Light");
+
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("2000 JAN. 1, 2, 3 (SAT, SUN, MON)"));
+    EXPECT_TRUE(text.contains("99 57.9"));
+    EXPECT_TRUE(text.contains("Brisavant Light"));
+    EXPECT_EQ(text.count('\f'), 1); // the page fits on one sheet at the starting font
+}
+
+TEST_F(AlmanacWindow, LargeFontsWarnAndPrinterSetupAsks)
+{
+    struct Case {
+        double points;
+        bool warns;
+    } cases[] = {{7, false}, {8, true}, {6.75, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.points);
+        prompts.asked.clear();
+        QFont f("Courier New");
+        f.setPointSizeF(c.points);
+        prompts.expectFont(f);
+        w->ChooseFont1->trigger();
+        EXPECT_DOUBLE_EQ(w->PrintFont().pointSizeF(), c.points);
+        const bool warned = prompts.asked.size() == 2 && prompts.asked[1].kind == PromptKind::Warning &&
+                            prompts.asked[1].text ==
+                                "Warning: Font size larger then 7 may result in a page\n"
+                                "that will not fit in a single sheet of paper.";
+        EXPECT_EQ(warned, c.warns);
+        EXPECT_EQ(prompts.asked.size(), c.warns ? 2u : 1u);
+    }
+    prompts.expectCancel(PromptKind::Font); // a cancelled dialog keeps the font
+    w->ChooseFont1->trigger();
+    EXPECT_DOUBLE_EQ(w->PrintFont().pointSizeF(), 6.75);
+
+    prompts.expect(PromptKind::PageSetup);
+    w->PrinterSetup->trigger();
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_TRUE(prompts.unexpected.empty());
+}
