@@ -1,0 +1,177 @@
+#include "celestial/CelNavCalc.h"
+
+#include "astro/Trigonom.h"
+#include "base/AtomicSave.h"
+#include "base/Errors.h"
+#include "base/NumText.h"
+#include "base/TextCodec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace bsv {
+
+std::string TooManyLopsMessage() { return "Too many LOPs. Max=" + IntToStr(MaxLops); }
+
+double DipCorrectionFor(double value, int unit)
+{
+    if (unit >= duMinutes)
+        return value / 60.0;
+    double feet = value;
+    if (unit == duMeters)
+        feet = value / 0.3048;
+    if (feet < 0)
+        throw MathError("Invalid floating point operation");
+    return -0.97 * std::sqrt(feet) / 60.0;
+}
+
+namespace {
+
+std::string F41(double v) { return FormatFixed(v, 1, 4); }
+
+std::string PairText(const TLOPCrossing &c) { return IntToStr(c.Lop1) + " and " + IntToStr(c.Lop2); }
+
+} // namespace
+
+TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
+{
+    const int n = int(lops.size());
+    if (n < 2)
+        throw Error("Need at least 2 LOPs to calculate the AP");
+    TFixResult f;
+    double sumLat = 0, sumLon = 0, sumW = 0;
+    for (int i = 0; i < n - 1; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            double lat = 0, lon = 0;
+            if (!IntersectLOPs(lops[i], lops[j], lat, lon))
+                continue;
+            TLOPCrossing c;
+            c.Lop1 = i + 1;
+            c.Lop2 = j + 1;
+            c.Angle = LOPCrossingAngle(lops[i], lops[j]);
+            c.Lat = lat;
+            c.Lon = lon;
+            f.Crossings.push_back(c);
+            const double w = SinD(c.Angle);
+            sumLat += lat * w;
+            sumLon += lon * w;
+            sumW += w;
+        }
+    // Crossings at angle 0 weigh nothing: with only those there is no fix.
+    if (f.Crossings.empty() || !(sumW > 0))
+        throw Error("No crossing Found");
+    f.Lat = sumLat / sumW;
+    f.Lon = sumLon / sumW;
+
+    const std::string k = IntToStr(std::int64_t(f.Crossings.size()));
+    auto &r = f.Report;
+    r.push_back("Crossings between LOPs:");
+    r.push_back(k + " crossings calculated");
+    for (const auto &c : f.Crossings)
+        r.push_back("[" + IntToStr(c.Lop1) + "," + IntToStr(c.Lop2) + "]: " + AngleToStrDM1(c.Lon, "WE") + " : " +
+                    AngleToStrDM1(c.Lat, "NS"));
+    r.push_back("Angles between LOPs");
+    for (const auto &c : f.Crossings)
+        r.push_back("LOPs " + PairText(c) + ": " + F41(c.Angle) + DegreeSign);
+    r.push_back("Distances from AP to crossings:");
+    std::vector<double> dist;
+    double sum = 0;
+    for (const auto &c : f.Crossings) {
+        const double d = PlaneSailingDist(f.Lat, f.Lon, c.Lat, c.Lon);
+        dist.push_back(d);
+        sum += d;
+        r.push_back("LOPs " + PairText(c) + ": " + F41(d) + "NM");
+    }
+    const double m = sum / double(dist.size());
+    double sq = 0;
+    for (double d : dist)
+        sq += (m - d) * (m - d);
+    const double s = std::sqrt(sq / double(dist.size()));
+    r.push_back("Average Delta: " + F41(m) + "NM");
+    r.push_back("Standard Deviation: " + F41(s) + "NM");
+    r.push_back("Astronomical Position for " + IntToStr(n) + " LOPs");
+    r.push_back(k + " crossings calculated");
+    f.LatText = Utf8Left("Lat: " + AngleToStrDM1(f.Lat, "NS"), 30);
+    f.LonText = Utf8Left("Lon: " + AngleToStrDM1(f.Lon, "WE"), 30);
+    r.push_back(f.LatText);
+    r.push_back(f.LonText);
+    return f;
+}
+
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops)
+{
+    lops.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return TLopFileState::Missing;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool readOk = !in.bad();
+    in.close();
+    std::vector<TRetaDeAltura> read;
+    if (!readOk || !DecodeRetaDeAlturaList(bytes, read)) {
+        // Keep the damaged file for the user: the table is saved over
+        // "LOPS.LST" at exit.
+        std::error_code ec;
+        std::filesystem::rename(path, path + ".bad", ec);
+        return TLopFileState::Damaged;
+    }
+    if (int(read.size()) > MaxLops) {
+        read.resize(MaxLops);
+        lops = std::move(read);
+        return TLopFileState::TooMany;
+    }
+    lops = std::move(read);
+    return TLopFileState::Loaded;
+}
+
+void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops)
+{
+    AtomicSave(path, EncodeRetaDeAlturaList(lops));
+}
+
+std::string DamagedLopFileMessage() { return "File LOPS.LST is corrupted\n\rLOPs list reset"; }
+
+std::string LopListText(const std::vector<TRetaDeAltura> &lops)
+{
+    std::string text = LOPListHeader;
+    text += '\n';
+    for (const auto &r : lops) {
+        const std::string line = LOPToLine(r);
+        if (line == LOPToLineError)
+            throw Error(LOPToLineError);
+        if (line.empty())
+            continue;
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string EventTimeLine(const std::string &label, int kind, double hours)
+{
+    std::string note;
+    if (hours < 0) {
+        hours += 24;
+        note = ",day before";
+    } else if (hours > 24) {
+        hours -= 24;
+        note = ",next day";
+    }
+    const std::string t = kind == 1 ? HoursToHMS(hours) : HoursToHM(hours);
+    return label + t + "GMT" + note;
+}
+
+TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, double e)
+{
+    TMeridianPosition p;
+    const double z = 90.0 - ho;
+    p.LatSunNorth = dec - z;
+    p.LatSunSouth = dec + z;
+    p.Lon = (h - 12.0) * 15.0 + e;
+    return p;
+}
+
+} // namespace bsv

@@ -1,0 +1,72 @@
+#pragma once
+// The celestial window's computations that need no window: the dip from the
+// height of eye, the fix from the saved lines of position with its report,
+// the saved-LOP file "LOPS.LST", the event-time report lines and the position
+// from the Sun's meridian passage.
+#include "astro/NavCalc.h"
+#include "chart/LopOverlay.h"
+
+#include <string>
+#include <vector>
+
+namespace bsv {
+
+// Room in the saved-LOP table.
+constexpr int MaxLops = 20;
+// "Too many LOPs. Max=20"
+std::string TooManyLopsMessage();
+
+// Units of the dip input, as the items of the unit drop-down.
+enum TDipUnit { duMeters = 0, duFeet = 1, duMinutes = 2 };
+// Dip correction in degrees: -0.97 sqrt(height in feet) / 60 for a height of
+// eye (metres are converted to feet), or the typed minutes / 60 with their
+// sign. A negative height of eye throws MathError.
+double DipCorrectionFor(double value, int unit);
+
+// The fix: every pair (i < j) that crosses, weighted by the sine of its
+// crossing angle.
+struct TFixResult {
+    std::vector<TLOPCrossing> Crossings; // in the order [1,2], [1,3], ... [2,3], ...
+    double Lat = 0, Lon = 0;
+    std::vector<std::string> Report;     // the memo's lines
+    std::string LatText, LonText;        // "Lat: ..." and "Lon: ...", at most 30 characters
+};
+// Throws Error("Need at least 2 LOPs to calculate the AP") for fewer than two
+// LOPs and Error("No crossing Found") when no pair crosses or every crossing
+// has weight 0 (same azimuths).
+TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops);
+
+// ---- "LOPS.LST" ----
+enum class TLopFileState { Loaded, Missing, TooMany, Damaged };
+// Reads the records of path into lops (emptied first). Missing: no file, the
+// table stays empty. TooMany: more than MaxLops records, the first MaxLops are
+// kept. Damaged: a length that is not a whole number of records or a damaged
+// record; the table stays empty and the file is renamed path + ".bad"
+// (replacing an older one) so that the next save does not destroy it.
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops);
+// Writes the records through the atomic save; throws on failure (the old file stays).
+void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops);
+// "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset"
+std::string DamagedLopFileMessage();
+
+// ---- LOP list files ("*.bll") ----
+// The header line and one line per LOP; throws Error("Error saving LOP")
+// when a record cannot be written as text.
+std::string LopListText(const std::vector<TRetaDeAltura> &lops);
+
+// ---- report lines ----
+// Label + time + "GMT" + note: below 0 adds 24 with ",day before", above 24
+// takes 24 off with ",next day". Kind 1 gives the time with seconds, kind 2
+// hours and minutes.
+std::string EventTimeLine(const std::string &label, int kind, double hours);
+
+// Position from the Sun's meridian passage: the observed altitude ho, the
+// declination dec, the GMT hours of the passage h and the equation of time
+// e (degrees). Latitudes for the Sun north and south of the observer;
+// longitude west-positive.
+struct TMeridianPosition {
+    double LatSunNorth = 0, LatSunSouth = 0, Lon = 0;
+};
+TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, double e);
+
+} // namespace bsv

@@ -1,0 +1,207 @@
+// TFormBsv32: the table of saved LOPs, "LOPS.LST", LOP list files and the fix.
+#include "celestial/fBsv32.h"
+
+#include "astro/Trigonom.h"
+#include "base/AtomicSave.h"
+#include "base/Errors.h"
+#include "base/FormatSettings.h"
+#include "base/NumText.h"
+#include "base/TextCodec.h"
+#include "celestial/fedlop.h"
+#include "chart/Dcarta.h"
+#include "settings/BsvDirIni.h"
+#include "widgets/Prompter.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <cstdio>
+
+namespace bsv {
+
+namespace {
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+} // namespace
+
+std::vector<TRetaDeAltura> TFormBsv32::SavedLops() const
+{
+    return std::vector<TRetaDeAltura>(Lops.begin(), Lops.begin() + LopCount);
+}
+
+void TFormBsv32::FillLOPGrid()
+{
+    GridRetasPosicao->setRowCount(1 + LopCount);
+    for (int n = 1; n <= LopCount; ++n) {
+        const TRetaDeAltura &r = Lops[n - 1];
+        const std::string cells[8] = {IntToStr(n),
+                                      AngleToStrDM1(r.APLat, "NS"),
+                                      AngleToStrDM1(r.APLon, "WE"),
+                                      FormatFixed(r.Intercept, 1, 4),
+                                      r.Astro,
+                                      HoursToHMS(r.GMTHours),
+                                      AngleToStrDM1(r.InstrumentAltitude, " -"),
+                                      FormatFixed(r.Zn, 0, 3) + DegreeSign};
+        for (int c = 0; c < 8; ++c)
+            GridRetasPosicao->setItem(n, c, new QTableWidgetItem(Q(cells[c])));
+    }
+}
+
+void TFormBsv32::RaiseTooManyLOPs() { throw Error(TooManyLopsMessage()); }
+
+void TFormBsv32::AppendLop(const TRetaDeAltura &r)
+{
+    if (LopCount >= MaxLops)
+        RaiseTooManyLOPs();
+    Lops[LopCount++] = r;
+}
+
+void TFormBsv32::BSalvaRetaClick()
+{
+    BSalvaReta->setEnabled(false);
+    if (LopCount > MaxLops - 1)
+        RaiseTooManyLOPs();
+    if (!CurrentLopValid)
+        throw Error("Invalid LOP.");
+    AppendLop(CurrentLop);
+    FixPlot->SetView(ApLon, ApLat, 1.665);
+    FixPlot->Redraw(true, true);
+}
+
+void TFormBsv32::BLimpaRetaDeAlturaClick()
+{
+    const int n = GridRetasPosicao->SelectedRow();
+    if (n < 1 || n > LopCount)
+        return;
+    if (!prompter().Question(this, QStringLiteral("Delete LOP #%1?").arg(n)))
+        return;
+    for (int i = n; i < LopCount; ++i)
+        Lops[i - 1] = Lops[i];
+    --LopCount;
+    Lops[LopCount] = TRetaDeAltura();
+    FillLOPGrid();
+    FixPlot->Redraw(true, true);
+}
+
+void TFormBsv32::BClearAllRetasClick()
+{
+    if (LopCount == 0)
+        throw Error("No LOPs to delete");
+    if (!prompter().Question(this, QStringLiteral("Delete ALL LOPs?")))
+        return;
+    LopCount = 0;
+    Lops.fill(TRetaDeAltura());
+    FillLOPGrid();
+    FixPlot->Redraw(true, true);
+}
+
+void TFormBsv32::OpenLop(int n)
+{
+    TDlgEditLOP dlg(this);
+    if (dlg.Execute(Lops[n - 1])) {
+        FillLOPGrid();
+        FixPlot->Redraw(true, true);
+    }
+}
+
+void TFormBsv32::BEditaLOPClick()
+{
+    const int n = GridRetasPosicao->SelectedRow();
+    if (n >= 1 && n <= LopCount)
+        OpenLop(n);
+}
+
+void TFormBsv32::BOpenLOPListClick()
+{
+    const auto file = prompter().OpenFileName(this, QStringLiteral("Open LOP list"), DlgOpenLOPListFileName,
+                                              QStringLiteral("Brisavant LOP list (*.bll)"));
+    if (!file || file->isEmpty())
+        return;
+    DlgOpenLOPListFileName = *file;
+    // The grid and the plot show whatever was read, also when reading stopped.
+    auto refresh = [this] {
+        FillLOPGrid();
+        FixPlot->Redraw(true, true);
+    };
+    try {
+        if (LopCount > 0 && prompter().Question(this, QStringLiteral("Clear current LOPs?"))) {
+            LopCount = 0;
+            Lops.fill(TRetaDeAltura());
+        }
+        const std::vector<std::string> lines = ReadTextFileLines(file->toStdString());
+        for (const std::string &line : lines) {
+            TRetaDeAltura r;
+            if (LineToLOP(line, r))
+                AppendLop(r);
+        }
+    } catch (...) {
+        refresh();
+        throw;
+    }
+    refresh();
+}
+
+void TFormBsv32::BSaveLOPListClick()
+{
+    if (LopCount == 0)
+        throw Error("No LOPs to save");
+    if (DlgSaveLOPListFileName.isEmpty()) {
+        DlgSaveLOPListFileName = DlgOpenLOPListFileName;
+        if (DlgSaveLOPListFileName.isEmpty())
+            DlgSaveLOPListFileName = Q(FormatDateTime("yyyy-mm-dd", NowLocal()) + ".bll");
+    }
+    auto file = prompter().SaveFileName(this, QStringLiteral("Save LOP list"), DlgSaveLOPListFileName,
+                                        QStringLiteral("Brisavant LOP list (*.bll)"), true);
+    if (!file || file->isEmpty())
+        return;
+    if (QFileInfo(*file).suffix().isEmpty())
+        *file += QStringLiteral(".bll");
+    AtomicSaveText(file->toStdString(), LopListText(SavedLops()));
+    DlgSaveLOPListFileName = *file;
+}
+
+void TFormBsv32::BCalcPosAstronomicaClick()
+{
+    MemoPosAstronomica->clear();
+    LAstroLat->clear();
+    LAstroLon->clear();
+    const TFixResult f = CalcFix(SavedLops());
+    Fix = TLOPCrossing();
+    Fix.Lat = f.Lat;
+    Fix.Lon = f.Lon;
+    FixValid = true;
+    FixPlot->SetView(f.Lon, f.Lat, 1.665);
+    FixPlot->Redraw(true, true);
+    for (const auto &line : f.Report)
+        MemoPosAstronomica->appendPlainText(Q(line));
+    LAstroLat->setText(Q(f.LatText));
+    LAstroLon->setText(Q(f.LonText));
+}
+
+std::string TFormBsv32::LopsFilePath() const { return StartupDir() + "LOPS.LST"; }
+
+void TFormBsv32::LoadStoredLOPs()
+{
+    LopCount = 0;
+    Lops.fill(TRetaDeAltura());
+    std::vector<TRetaDeAltura> read;
+    const TLopFileState state = LoadLopFile(LopsFilePath(), read);
+    for (const auto &r : read)
+        Lops[LopCount++] = r;
+    if (state == TLopFileState::Damaged)
+        prompter().ErrorBox(this, Q(DamagedLopFileMessage()));
+    else if (state == TLopFileState::TooMany)
+        RaiseTooManyLOPs();
+}
+
+void TFormBsv32::StoreLOPs()
+{
+    try {
+        StoreLopFile(LopsFilePath(), SavedLops());
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "LOPS.LST not saved: %s\n", e.what());
+    }
+}
+
+} // namespace bsv

@@ -1,0 +1,145 @@
+// TFormBsv32: the "Other Calculations" page: what a body looks like from
+// the assumed position, and the position from the Sun's meridian passage.
+#include "celestial/fBsv32.h"
+
+#include "astro/Astros.h"
+#include "astro/PACalc.h"
+#include "astro/Sextante.h"
+#include "astro/Trigonom.h"
+#include "base/Errors.h"
+#include "base/NumText.h"
+#include "controls/KvCheckBox.h"
+#include "controls/NavEdit.h"
+#include "widgets/ComboEdits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
+
+namespace bsv {
+
+namespace {
+std::string S(const QString &s) { return s.toStdString(); }
+std::string F41(double v) { return FormatFixed(v, 1, 4); }
+} // namespace
+
+void TFormBsv32::BCalcAstroDadosClick()
+{
+    SelectBody(LBStars->currentText());
+    ReadAssumedPosition();
+    ReadGMTDateTime();
+    MemoAstroDados->clear();
+    TAstro &body = *AstroAtual;
+
+    double rise = 0, set = 0, transit = 0;
+    int status = -1;
+    body.CalcRiseTransitSet(GMTDay, GMTMonth, GMTYear, ApLat, ApLon, rise, set, transit, status);
+
+    double gha = 0, dec = 0;
+    body.CalcGHADec(GMTDay, GMTMonth, GMTYear, GMTHours, gha, dec);
+    double hc = 0, lha = 0, intercept = 0, zn = 0;
+    bool above = false;
+    // Must not fail on the equator for a body of declination 0.
+    SightReductionNoRaise(dec, gha, ApLat, ApLon, 0, hc, lha, intercept, above, zn);
+
+    // The instrument reading the body would give: with the dip and index
+    // error the window shows now.
+    ReadDipAndIE();
+    double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
+    const double hi = hc - TotalAltitudeCorrection(CBLowerLimbOther->Checked(), false, hc, sd, ie, refr, par, dip);
+
+    auto add = [this](const std::string &l) { AddLine(MemoAstroDados, l); };
+    add(body.Name + " " + S(EdGMTDate->text()) + " " + S(EdGMTTime->GetTimeText()) + " GMT");
+    add("GHA:" + AngleToStrDM1(gha, " -") + "  Dec:" + AngleToStrDM1(dec, "NS"));
+    add("LHA: " + AngleToStrDM1(lha, " -") + "  RA:" + HoursToHMS(body.GetRA() / 15.0));
+    if (&body == Sol || &body == Lua)
+        add("Semi-diameter: " + F41(body.GetSemiDiameter()) + "'");
+    add("In assumed position:");
+    if (!above)
+        add("Not visible (negative altitude)");
+    add("Hc:" + AngleToStrDM1(hc, " -") + " Hi:" + AngleToStrDM1(hi, " -") + " Az.calc:" + FormatFixed(zn, 2, 6) +
+        DegreeSign);
+    switch (status) {
+    case RiseSetNormal:
+        add(EventTimeLine("Rise:", 1, rise));
+        add(EventTimeLine("Merid.:", 1, transit));
+        add(EventTimeLine("Set   :", 1, set));
+        break;
+    case RiseSetAlwaysBelow:
+        add("Body always below horizon");
+        break;
+    case RiseSetAlwaysAbove:
+        add("Body always above horizon");
+        add(EventTimeLine("Merid.:", 1, transit));
+        break;
+    default:
+        break;
+    }
+    if (dynamic_cast<TEstrela *>(&body))
+        add("Mag:" + F41(body.GetMagnitude()));
+    if (&body == Sol) {
+        double morning = 0, evening = 0;
+        if (CalcCivilTwilight(body, GMTDay, GMTMonth, GMTYear, ApLat, ApLon, morning, evening)) {
+            add(EventTimeLine("morning civil twilight:", 2, morning));
+            add(EventTimeLine("evening civil twilight:", 2, evening));
+        }
+    }
+}
+
+void TFormBsv32::CalcMeridianPassage()
+{
+    SelectBody(LBStars->currentText());
+    if (AstroAtual != Sol)
+        throw Error("Select the Sun for meridian passage calculation");
+    MemoAstroDados->clear();
+    auto add = [this](const std::string &l) { AddLine(MemoAstroDados, l); };
+    add("Position by meridian passage of the Sun");
+    ReadSextantAltitude();
+    ReadGMTDateTime();
+    ReadDipAndIE();
+    const double h = GMTHours;
+    Sol->CalcPosition(GMTDay, GMTMonth, GMTYear, h);
+    const double e = Sol->GetEquationOfTime() * 15.0;
+    const double dec = Sol->GetDecl();
+    const bool artificial = CBArtificialHorizonOther->isChecked();
+    const bool lower = CBLowerLimbOther->Checked();
+    if (artificial)
+        InstrumentAltitude = InstrumentAltitude / 2;
+    double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
+    const double t = TotalAltitudeCorrection(lower, artificial, InstrumentAltitude, sd, ie, refr, par, dip);
+    const double ho = InstrumentAltitude + t;
+
+    add(S(EdGMTDate->text()) + "  " + HoursToHMS(h) + " GMT");
+    if (!artificial) {
+        add(lower ? "Using altitude of lower limb" : "Using altitude of upper limb");
+    } else {
+        add("Correcting for artificial horizon.");
+        add("H.inst: " + AngleToStrDM1(InstrumentAltitude, " -"));
+    }
+    add("Altitude corrections:");
+    add("Par:" + F41(par) + "'  Refr:" + F41(refr) + "'  SD:" + F41(sd) + "'  Dip:" + F41(dip * 60) + "'  IE:" +
+        F41(ie * 60) + "'");
+    add("Total Altitude Correction:" + F41(t * 60) + "'");
+    add("Corrected Altitude:" + AngleToStrDM1(ho, " -"));
+    add("Equation of Time:" + AngleToStrDM1(e, "WE"));
+    add("Declination:" + AngleToStrDM1(dec, "NS"));
+    add("");
+    add("Calculated position:");
+    const TMeridianPosition p = MeridianPassagePosition(ho, dec, h, e);
+    add("Lat: " + AngleToStrDM1(p.LatSunNorth, "NS") + " if Sun in the North or ");
+    add("Lat: " + AngleToStrDM1(p.LatSunSouth, "NS") + " if Sun in the South.");
+    add("Lon: " + AngleToStrDM1(p.Lon, "WE"));
+}
+
+void TFormBsv32::CBSolHighPrecisionClick()
+{
+    if (Sol)
+        Sol->Precise = CBSolHighPrecision->isChecked();
+}
+
+void TFormBsv32::CBArtificialHorizonOtherClick()
+{
+    CBLowerLimbOther->setEnabled(!CBArtificialHorizonOther->isChecked());
+}
+
+} // namespace bsv

@@ -1,0 +1,221 @@
+// The celestial window's computations without a window: dip, the fix and
+// its report, "LOPS.LST", LOP list text, report time lines and the
+// meridian-passage position.
+#include "celestial/CelNavCalc.h"
+
+#include "astro/Trigonom.h"
+#include "base/Errors.h"
+#include "base/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace bsv;
+
+namespace {
+
+TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn, const char *name = "Sun")
+{
+    TRetaDeAltura r;
+    r.Calculated = true;
+    r.Astro = name;
+    r.GMTDay = 1;
+    r.GMTMonth = 1;
+    r.GMTYear = 2000;
+    r.GMTHours = 12;
+    r.LocalDateTime = 36526.5;
+    r.APLat = apLat;
+    r.APLon = apLon;
+    r.Intercept = intercept;
+    r.Zn = zn;
+    return r;
+}
+
+std::string ThrowText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(DipCorrection, UnitsAndSign)
+{
+    EXPECT_NEAR(DipCorrectionFor(4, duMeters), -0.97 * std::sqrt(4 / 0.3048) / 60, 1e-12);
+    EXPECT_NEAR(DipCorrectionFor(9, duFeet), -0.97 * 3 / 60, 1e-12);
+    EXPECT_DOUBLE_EQ(DipCorrectionFor(-3.5, duMinutes), -3.5 / 60);
+    EXPECT_DOUBLE_EQ(DipCorrectionFor(2, duMinutes), 2.0 / 60);
+    // A negative height of eye has no square root.
+    EXPECT_THROW(DipCorrectionFor(-1, duMeters), MathError);
+    EXPECT_THROW(DipCorrectionFor(-1, duFeet), MathError);
+}
+
+TEST(Fix, ThreeCrossingLopsInPairOrderWithSineWeights)
+{
+    // From one AP: an east-west LOP (Zn 0), a north-south one (Zn 90) and
+    // one at Zn 30; crossings at 90, 30 and 60 degrees.
+    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 6, 0), Lop(10, 20, 6, 90), Lop(10, 20, -3, 30)};
+    const TFixResult f = CalcFix(lops);
+    ASSERT_EQ(f.Crossings.size(), 3u);
+    const int order[3][2] = {{1, 2}, {1, 3}, {2, 3}};
+    const double angles[3] = {90, 30, 60};
+    double sumLat = 0, sumLon = 0, sumW = 0;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.Crossings[i].Lop1, order[i][0]);
+        EXPECT_EQ(f.Crossings[i].Lop2, order[i][1]);
+        EXPECT_NEAR(f.Crossings[i].Angle, angles[i], 1e-9);
+        const double w = std::sin(angles[i] * M_PI / 180); // 1, 0.5, 0.866
+        sumLat += f.Crossings[i].Lat * w;
+        sumLon += f.Crossings[i].Lon * w;
+        sumW += w;
+    }
+    EXPECT_NEAR(f.Lat, sumLat / sumW, 1e-12);
+    EXPECT_NEAR(f.Lon, sumLon / sumW, 1e-12);
+    EXPECT_EQ(f.Report[0], "Crossings between LOPs:");
+    EXPECT_EQ(f.Report[1], "3 crossings calculated");
+    EXPECT_EQ(f.Report[2].substr(0, 6), "[1,2]:");
+    EXPECT_EQ(f.Report[5], "Angles between LOPs");
+    EXPECT_EQ(f.Report[6], "LOPs 1 and 2: 90.0\xC2\xB0");
+    EXPECT_EQ(f.Report[7], "LOPs 1 and 3: 30.0\xC2\xB0");
+    EXPECT_EQ(f.Report.back(), f.LonText);
+    EXPECT_EQ(f.Report[f.Report.size() - 4], "Astronomical Position for 3 LOPs");
+}
+
+TEST(Fix, SingleCrossingIsTheFixWithZeroSpread)
+{
+    const TFixResult f = CalcFix({Lop(10, 20, 6, 0), Lop(10, 20, 6, 90)});
+    ASSERT_EQ(f.Crossings.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.Lat, f.Crossings[0].Lat);
+    EXPECT_DOUBLE_EQ(f.Lon, f.Crossings[0].Lon);
+    EXPECT_NEAR(f.Lat, 10.1, 1e-9);
+    const auto has = [&](const std::string &s) { return std::find(f.Report.begin(), f.Report.end(), s) != f.Report.end(); };
+    EXPECT_TRUE(has("Average Delta:  0.0NM"));
+    EXPECT_TRUE(has("Standard Deviation:  0.0NM"));
+    EXPECT_TRUE(has("Lat: " + AngleToStrDM1(f.Lat, "NS")));
+    EXPECT_LE(Utf8Length(f.LatText), 30u);
+}
+
+TEST(Fix, Failures)
+{
+    EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 0)}); }), "Need at least 2 LOPs to calculate the AP");
+    // Parallel: same azimuth from the same AP.
+    EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 40), Lop(10, 20, -2, 220)}); }), "No crossing Found");
+}
+
+TEST(Fix, OnlyZeroAngleCrossingsGiveNoFix)
+{
+    // Same azimuth seen from different AP latitudes: the lines meet (their
+    // slopes differ by the cosine of the latitude) at an angle of 0, which
+    // weighs nothing; the fix would be 0 / 0.
+    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 0, 40), Lop(40, 20, 0, 40)};
+    double lat, lon;
+    ASSERT_TRUE(IntersectLOPs(lops[0], lops[1], lat, lon));
+    EXPECT_EQ(ThrowText([&] { CalcFix(lops); }), "No crossing Found");
+}
+
+class LopFile : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::string path = QDir(dir.path()).filePath("LOPS.LST").toStdString();
+    void Write(const std::string &bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+};
+
+TEST_F(LopFile, RoundTripAndMissing)
+{
+    std::vector<TRetaDeAltura> lops;
+    EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Missing);
+    EXPECT_TRUE(lops.empty());
+    const std::vector<TRetaDeAltura> saved = {Lop(10, 20, 6, 0, "Vega"), Lop(-33.5, -151.25, -4.2, 271.3, "Acrux")};
+    StoreLopFile(path, saved);
+    EXPECT_EQ(std::filesystem::file_size(path), 2 * RetaDeAlturaSize);
+    EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Loaded);
+    ASSERT_EQ(lops.size(), 2u);
+    EXPECT_EQ(lops[1].Astro, "Acrux");
+    EXPECT_DOUBLE_EQ(lops[1].APLon, -151.25);
+    EXPECT_DOUBLE_EQ(lops[1].Zn, 271.3);
+    EXPECT_TRUE(lops[1].Calculated);
+}
+
+TEST_F(LopFile, LongFileKeepsTheFirstTwenty)
+{
+    std::vector<TRetaDeAltura> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back(Lop(i, 0, 0, 0));
+    Write(EncodeRetaDeAlturaList(many));
+    std::vector<TRetaDeAltura> lops;
+    EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::TooMany);
+    ASSERT_EQ(lops.size(), 20u);
+    EXPECT_DOUBLE_EQ(lops[19].APLat, 19);
+    EXPECT_EQ(TooManyLopsMessage(), "Too many LOPs. Max=20");
+}
+
+TEST_F(LopFile, DamagedFileIsKeptAsBadAndTableEmpty)
+{
+    for (const std::string &bytes : {EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}) + "xyz", std::string(100, 'a')}) {
+        Write(bytes);
+        std::filesystem::remove(path + ".bad");
+        std::ofstream(path + ".bad") << "older";
+        std::vector<TRetaDeAltura> lops;
+        EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Damaged);
+        EXPECT_TRUE(lops.empty());
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(ReadFileBytes(path + ".bad"), bytes);
+    }
+    EXPECT_EQ(DamagedLopFileMessage(), "File LOPS.LST is corrupted\n\rLOPs list reset");
+}
+
+TEST_F(LopFile, FailedStoreKeepsTheOldFile)
+{
+    StoreLopFile(path, {Lop(1, 2, 3, 4)});
+    const std::string before = ReadFileBytes(path);
+    EXPECT_ANY_THROW(StoreLopFile(QDir(dir.path()).filePath("no/such/LOPS.LST").toStdString(), {Lop(1, 2, 3, 4)}));
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST(LopList, HeaderLinesAndErrors)
+{
+    const std::string text = LopListText({Lop(10, 20, 6, 0), Lop(11, 21, 7, 90)});
+    const auto lines = SplitLines(text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Object;GMT Date;Local Date;Time Zone;Watch Error;IE;Dip;H inst;AP Lat;AP Lon;Total Corr.;"
+                        "Decl;GHA;LHA;H.calc;Semi-diameter;Intercept;Azimuth");
+    TRetaDeAltura back;
+    ASSERT_TRUE(LineToLOP(lines[2], back));
+    EXPECT_DOUBLE_EQ(back.APLat, 11);
+    // A record that cannot be written as text fails the whole save.
+    TRetaDeAltura bad = Lop(1, 2, 3, 4);
+    bad.GMTMonth = 13;
+    EXPECT_EQ(ThrowText([&] { LopListText({Lop(1, 2, 3, 4), bad}); }), "Error saving LOP");
+}
+
+TEST(ReportLines, EventTimes)
+{
+    EXPECT_EQ(EventTimeLine("Rise:", 1, -1.5), "Rise:22:30:00  GMT,day before");
+    EXPECT_EQ(EventTimeLine("Set   :", 1, 25), "Set   : 1:00:00  GMT,next day");
+    EXPECT_EQ(EventTimeLine("Merid.:", 1, 24), "Merid.:24:00:00  GMT");
+    EXPECT_EQ(EventTimeLine("morning civil twilight:", 2, 6.25), "morning civil twilight: 6:15  GMT");
+}
+
+TEST(MeridianPassage, LatitudesAndLongitude)
+{
+    const TMeridianPosition p = MeridianPassagePosition(60, 10, 12, 0);
+    EXPECT_DOUBLE_EQ(p.LatSunNorth, -20);
+    EXPECT_DOUBLE_EQ(p.LatSunSouth, 40);
+    EXPECT_DOUBLE_EQ(p.Lon, 0);
+    EXPECT_DOUBLE_EQ(MeridianPassagePosition(60, 10, 14, -1).Lon, 29);
+}

@@ -1,0 +1,276 @@
+// Saved LOPs: the table and its grid, "LOPS.LST" across windows, LOP list
+// files and the fix, driven through the window's controls.
+#include "support_window.h"
+
+#include "astro/Trigonom.h"
+#include "base/NumText.h"
+#include "base/TextCodec.h"
+#include "celestial/CelNavCalc.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace bsv;
+using namespace bsv::test;
+
+namespace {
+
+TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn)
+{
+    TRetaDeAltura r;
+    r.Calculated = true;
+    r.Astro = "Vega";
+    r.GMTDay = 2;
+    r.GMTMonth = 3;
+    r.GMTYear = 2001;
+    r.GMTHours = 4.5;
+    r.LocalDateTime = EncodeDate(2001, 3, 2) + 0.1875;
+    r.APLat = apLat;
+    r.APLon = apLon;
+    r.Intercept = intercept;
+    r.Zn = zn;
+    return r;
+}
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace
+
+TEST_F(CelestialWindow, SaveLopFillsTheTableAndTwoLopsGiveTheFix)
+{
+    Open();
+    SaveAriesLop(30, 60, 41);
+    EXPECT_FALSE(w->BSalvaReta->isEnabled());
+    SaveAriesLop(30, 20, 9); // a second AP: another azimuth
+    ASSERT_EQ(w->LopCount, 2);
+
+    ShowPage(TFormBsv32::PageFix);
+    ASSERT_EQ(w->GridRetasPosicao->rowCount(), 3);
+    const TRetaDeAltura &r = w->Lops[0];
+    EXPECT_EQ(w->GridRetasPosicao->Cell(0, 1), "1");
+    EXPECT_EQ(w->GridRetasPosicao->Cell(1, 1).toStdString(), AngleToStrDM1(30, "NS"));
+    EXPECT_EQ(w->GridRetasPosicao->Cell(2, 2).toStdString(), AngleToStrDM1(20, "WE"));
+    EXPECT_EQ(w->GridRetasPosicao->Cell(3, 1).toStdString(), FormatFixed(r.Intercept, 1, 4));
+    EXPECT_EQ(w->GridRetasPosicao->Cell(4, 1), "Aries *");
+    EXPECT_EQ(w->GridRetasPosicao->Cell(5, 1).toStdString(), HoursToHMS(0));
+    EXPECT_EQ(w->GridRetasPosicao->Cell(6, 1).toStdString(), AngleToStrDM1(41, " -"));
+    EXPECT_EQ(w->GridRetasPosicao->Cell(7, 1).toStdString(), FormatFixed(r.Zn, 0, 3) + "\xC2\xB0");
+    EXPECT_EQ(w->GridRetasPosicao->Cell(0, 0), "#");
+
+    Mark();
+    Click(w->BCalcPosAstronomica);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    ASSERT_TRUE(w->FixValid);
+    // The fix lies on both lines of position.
+    for (const TRetaDeAltura &l : {w->Lops[0], w->Lops[1]}) {
+        double pLat = l.APLat + CosD(l.Zn) * l.Intercept / 60;
+        double pLon = l.APLon - SinD(l.Zn) * l.Intercept / 60 / CosD(l.APLat);
+        // Along the azimuth (in the plane of the LOP lines) the fix is as far as P.
+        const double along = (w->Fix.Lat - pLat) * CosD(l.Zn) - (w->Fix.Lon - pLon) * CosD(l.APLat) * SinD(l.Zn);
+        EXPECT_NEAR(along, 0, 1e-9);
+    }
+    const QStringList m = MemoLines(w->MemoPosAstronomica);
+    EXPECT_EQ(m[0], "Crossings between LOPs:");
+    EXPECT_EQ(m[1], "1 crossings calculated");
+    EXPECT_TRUE(m.contains("Average Delta:  0.0NM"));
+    EXPECT_TRUE(m.contains("Astronomical Position for 2 LOPs"));
+    EXPECT_EQ(w->LAstroLat->text().toStdString(), "Lat: " + AngleToStrDM1(w->Fix.Lat, "NS"));
+    EXPECT_EQ(w->LAstroLon->text().toStdString(), "Lon: " + AngleToStrDM1(w->Fix.Lon, "WE"));
+    EXPECT_EQ(w->Fix.Lop1, 0);
+    EXPECT_NEAR(w->FixPlot->Escala().CenterLat, w->Fix.Lat, 1e-9);
+}
+
+TEST_F(CelestialWindow, FixFailuresKeepThePreviousFix)
+{
+    Open();
+    Mark();
+    Click(w->BCalcPosAstronomica);
+    EXPECT_EQ(ErrorSinceMark(), "Need at least 2 LOPs to calculate the AP");
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    w->Lops[1] = Lop(10, 20, 6, 90);
+    w->LopCount = 2;
+    Click(w->BCalcPosAstronomica);
+    ASSERT_TRUE(w->FixValid);
+    const TLOPCrossing fix = w->Fix;
+    // Same azimuth from two latitudes: they meet at angle 0 and weigh nothing.
+    w->Lops[0] = Lop(10, 20, 0, 40);
+    w->Lops[1] = Lop(40, 20, 0, 40);
+    Mark();
+    Click(w->BCalcPosAstronomica);
+    EXPECT_EQ(ErrorSinceMark(), "No crossing Found");
+    EXPECT_TRUE(w->FixValid);
+    EXPECT_DOUBLE_EQ(w->Fix.Lat, fix.Lat);
+    EXPECT_TRUE(std::isfinite(w->Fix.Lon));
+    EXPECT_EQ(w->LAstroLat->text(), "");
+}
+
+TEST_F(CelestialWindow, SaveLopLimitsAndInvalidLop)
+{
+    Open();
+    Mark();
+    Click(w->BSalvaReta);
+    EXPECT_EQ(ErrorSinceMark(), "Invalid LOP.");
+    EXPECT_FALSE(w->BSalvaReta->isEnabled());
+    EXPECT_EQ(w->LopCount, 0);
+    for (int i = 0; i < 20; ++i)
+        w->Lops[i] = Lop(i, 0, 1, 10);
+    w->LopCount = 20;
+    SetSight("Aries *", EncodeDate(2000, 1, 1), 0, 30, 60, 41);
+    Click(w->BCalcLOP);
+    ASSERT_TRUE(w->CurrentLopValid);
+    Mark();
+    Click(w->BSalvaReta);
+    EXPECT_EQ(ErrorSinceMark(), "Too many LOPs. Max=20");
+    EXPECT_EQ(w->LopCount, 20);
+    EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
+}
+
+TEST_F(CelestialWindow, DeleteOneAndAll)
+{
+    Open();
+    for (int i = 0; i < 3; ++i)
+        w->Lops[i] = Lop(10 + i, 0, 1, 10);
+    w->LopCount = 3;
+    ShowPage(TFormBsv32::PageFix);
+    SelectGridRow(2);
+    prompts.expect(PromptKind::Question, Answer::No);
+    Click(w->BLimpaRetaDeAltura);
+    EXPECT_EQ(w->LopCount, 3);
+    prompts.expect(PromptKind::Question, Answer::Yes);
+    Click(w->BLimpaRetaDeAltura);
+    EXPECT_EQ(prompts.lastText(), "Delete LOP #2?");
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_DOUBLE_EQ(w->Lops[1].APLat, 12);
+    EXPECT_EQ(w->GridRetasPosicao->rowCount(), 3);
+    EXPECT_EQ(w->GridRetasPosicao->Cell(0, 2), "2");
+
+    prompts.expect(PromptKind::Question, Answer::Yes);
+    Click(w->BClearAllRetas);
+    EXPECT_EQ(prompts.lastText(), "Delete ALL LOPs?");
+    EXPECT_EQ(w->LopCount, 0);
+    EXPECT_EQ(w->GridRetasPosicao->rowCount(), 1);
+    Mark();
+    Click(w->BClearAllRetas);
+    EXPECT_EQ(ErrorSinceMark(), "No LOPs to delete");
+}
+
+TEST_F(CelestialWindow, StoredLopsSurviveTheWindow)
+{
+    Open();
+    SaveAriesLop(30, 60, 41);
+    w->Lops[1] = Lop(-12.5, 170.25, -3.3, 301.7);
+    w->Lops[1].Comments = "second";
+    w->LopCount = 2;
+    const TRetaDeAltura first = w->Lops[0];
+    w.reset();
+    EXPECT_EQ(std::filesystem::file_size(LopsPath()), 2 * RetaDeAlturaSize);
+
+    Open();
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_EQ(w->Lops[0].Astro, first.Astro);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, first.Intercept);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Zn, first.Zn);
+    EXPECT_DOUBLE_EQ(w->Lops[1].APLon, 170.25);
+    EXPECT_EQ(w->Lops[1].Comments, "second");
+    // The plot opens on the first saved LOP's assumed position.
+    EXPECT_NEAR(w->FixPlot->Escala().CenterLat, 30, 1e-9);
+}
+
+TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
+{
+    // Damaged: the message, an empty table, and the file kept aside.
+    WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}) + "tail");
+    Open();
+    EXPECT_EQ(w->LopCount, 0);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().kind, PromptKind::Error);
+    EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+    EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
+    w.reset();
+
+    // 25 records: the first 20 and the too-many message.
+    std::vector<TRetaDeAltura> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back(Lop(i, 0, 1, 10));
+    WriteFile(LopsPath(), EncodeRetaDeAlturaList(many));
+    Mark();
+    Open();
+    EXPECT_EQ(ErrorSinceMark(), "Too many LOPs. Max=20");
+    ASSERT_EQ(w->LopCount, 20);
+    EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
+    w.reset();
+    EXPECT_EQ(std::filesystem::file_size(LopsPath()), 20 * RetaDeAlturaSize);
+
+    // Missing: empty, no message.
+    std::filesystem::remove(LopsPath());
+    Mark();
+    Open();
+    EXPECT_EQ(w->LopCount, 0);
+    EXPECT_EQ(prompts.asked.size(), mark);
+}
+
+TEST_F(CelestialWindow, LopListSavesAndLoads)
+{
+    Open();
+    const QString file = QDir(dir.path()).filePath("watch.bll");
+    Mark();
+    Click(w->BSaveLOPList);
+    EXPECT_EQ(ErrorSinceMark(), "No LOPs to save");
+
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    w->Lops[1] = Lop(11, 21, -7, 90);
+    w->Lops[1].Comments = "transported;twice\nok";
+    w->LopCount = 2;
+    prompts.expectText(PromptKind::SaveFile, QDir(dir.path()).filePath("watch"));
+    Click(w->BSaveLOPList);
+    const auto lines = ReadTextFileLines(file.toStdString());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], LOPListHeader);
+    EXPECT_EQ(lines[1], LOPToLine(w->Lops[0]));
+
+    // Open with "Clear current LOPs?" answered Yes: the file's LOPs only.
+    prompts.expectText(PromptKind::OpenFile, file).expect(PromptKind::Question, Answer::Yes);
+    Click(w->BOpenLOPList);
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_DOUBLE_EQ(w->Lops[1].Intercept, -7);
+    EXPECT_EQ(w->Lops[1].Comments, "transported,twice / ok");
+    EXPECT_FALSE(w->Lops[1].Calculated);
+    // Answered No: appended after the ones there.
+    prompts.expectText(PromptKind::OpenFile, file).expect(PromptKind::Question, Answer::No);
+    Click(w->BOpenLOPList);
+    EXPECT_EQ(prompts.asked.back().text, "Clear current LOPs?");
+    ASSERT_EQ(w->LopCount, 4);
+    EXPECT_DOUBLE_EQ(w->Lops[2].APLat, 10);
+    EXPECT_EQ(w->GridRetasPosicao->rowCount(), 5);
+
+    // A record that cannot be written fails the save and keeps the old file.
+    const std::string before = ReadFileBytes(file.toStdString());
+    w->Lops[3].GMTMonth = 13;
+    prompts.expectText(PromptKind::SaveFile, file);
+    Mark();
+    Click(w->BSaveLOPList);
+    EXPECT_EQ(ErrorSinceMark(), "Error saving LOP");
+    EXPECT_EQ(ReadFileBytes(file.toStdString()), before);
+}
+
+TEST_F(CelestialWindow, LongLopListKeepsTwenty)
+{
+    Open();
+    std::string text = std::string(LOPListHeader) + "\n";
+    for (int i = 0; i < 25; ++i)
+        text += LOPToLine(Lop(i, 0, 1, 10)) + "\n";
+    text += "not a LOP\n";
+    const QString file = QDir(dir.path()).filePath("long.bll");
+    WriteFile(file.toStdString(), text);
+    prompts.expectText(PromptKind::OpenFile, file);
+    Mark();
+    Click(w->BOpenLOPList);
+    EXPECT_EQ(ErrorSinceMark(), "Too many LOPs. Max=20");
+    ASSERT_EQ(w->LopCount, 20);
+    EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
+    EXPECT_EQ(w->GridRetasPosicao->rowCount(), 21);
+}

@@ -1,0 +1,225 @@
+// The LOP dialog: opened on a saved LOP from the window's grid, its
+// controls, OK and Cancel, and the transport for a running fix.
+#include "support_window.h"
+
+#include "astro/Trigonom.h"
+
+#include <QLineEdit>
+
+using namespace bsv;
+using namespace bsv::test;
+
+namespace {
+
+TRetaDeAltura Lop()
+{
+    TRetaDeAltura r;
+    r.Calculated = true;
+    r.Astro = "Vega";
+    r.GMTDay = 2;
+    r.GMTMonth = 3;
+    r.GMTYear = 2001;
+    r.GMTHours = 4.5;
+    r.LocalDateTime = EncodeDate(2001, 3, 2) + 0.1875;
+    r.TimeZone = 3;
+    r.WatchError = -12;
+    r.IndexError = 1.5;
+    r.Dip = -2.25;
+    r.InstrumentAltitude = 35.25;
+    r.APLat = 60;
+    r.APLon = 10;
+    r.Intercept = 4.26;
+    r.Zn = 123.6;
+    r.Comments = "first";
+    return r;
+}
+
+void Type(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+} // namespace
+
+class LopDialog : public CelestialWindow {
+public:
+    // Opens LOP 1 with a double click on its grid row; `work` runs while the
+    // dialog is up and must close it.
+    bool Edit(const std::function<void(TDlgEditLOP &)> &work)
+    {
+        bool ran = false;
+        TDlgEditLOP::SetRunner([&](TDlgEditLOP &d) {
+            ran = true;
+            d.show();
+            work(d);
+            EXPECT_FALSE(d.isVisible()) << "the dialog stayed open";
+            return d.result();
+        });
+        QTableWidgetItem *it = w->GridRetasPosicao->item(1, 0);
+        QTest::mouseDClick(w->GridRetasPosicao->viewport(), Qt::LeftButton, {},
+                           w->GridRetasPosicao->visualItemRect(it).center());
+        EXPECT_TRUE(ran);
+        return ran;
+    }
+    void SetUp() override
+    {
+        CelestialWindow::SetUp();
+        Open();
+        w->Lops[0] = Lop();
+        w->LopCount = 1;
+        ShowPage(TFormBsv32::PageFix);
+        SelectGridRow(1);
+    }
+};
+
+TEST_F(LopDialog, ShowsTheRecord)
+{
+    Edit([&](TDlgEditLOP &d) {
+        EXPECT_EQ(d.windowTitle(), "Line of Position");
+        EXPECT_EQ(d.PageControl->currentIndex(), 0);
+        EXPECT_EQ(d.PageControl->tabText(2), "LOP Transport");
+        EXPECT_EQ(d.EdNomeAstro->text(), "Vega");
+        EXPECT_EQ(d.LGMTTime->text().toStdString(), HoursToHMS(4.5));
+        EXPECT_EQ(d.LGMTDate->text(), "02/03/2001");
+        EXPECT_EQ(d.LLocal->text(), "02/03/2001 04:30:00");
+        EXPECT_EQ(d.LTimeZone->text(), " 3.0");
+        EXPECT_EQ(d.LIndexError->text(), " 1.5'");
+        EXPECT_EQ(d.LDip->text(), "-2.2'"); // -2.25 at one decimal: the tie goes to even
+        EXPECT_EQ(d.LWatchError->text(), "-12 secs");
+        EXPECT_EQ(d.LHi->text().toStdString(), AngleToStrDM1(35.25, " -"));
+        EXPECT_EQ(d.LLat->text().toStdString(), AngleToStrDM1(60, "NS"));
+        EXPECT_EQ(d.EdAz->text(), "124");
+        EXPECT_EQ(d.EdDelta->text(), " 4.3");
+        EXPECT_EQ(d.EdTransDist->text(), "0.0");
+        EXPECT_EQ(d.EdTransDir->text(), "000");
+        EXPECT_EQ(d.MmComments->toPlainText(), "first");
+        Click(d.BCancel);
+    });
+    EXPECT_EQ(w->Lops[0].Comments, "first");
+}
+
+TEST_F(LopDialog, OkKeepsUnchangedValuesAndTakesEditedOnes)
+{
+    // OK alone must not round the azimuth to the shown 124 or the intercept to 4.3.
+    Edit([&](TDlgEditLOP &d) { Click(d.BOK); });
+    EXPECT_DOUBLE_EQ(w->Lops[0].Zn, 123.6);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, 4.26);
+
+    Edit([&](TDlgEditLOP &d) {
+        d.PageControl->setCurrentIndex(1);
+        Type(d.EdAz, "130.5");
+        Type(d.EdDelta, "-2.5");
+        d.PageControl->setCurrentIndex(0);
+        Type(d.EdNomeAstro, "A very long body name indeed");
+        d.MmComments->setPlainText(QString(300, QLatin1Char('x')));
+        Click(d.BOK);
+    });
+    EXPECT_DOUBLE_EQ(w->Lops[0].Zn, 130.5);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, -2.5);
+    EXPECT_EQ(w->Lops[0].Astro, "A very long bod");
+    EXPECT_EQ(w->Lops[0].Comments.size(), 255u);
+    EXPECT_EQ(w->GridRetasPosicao->Cell(4, 1), "A very long bod");
+}
+
+TEST_F(LopDialog, UnreadableValuesKeepTheDialogOpenEvenOnCancel)
+{
+    Edit([&](TDlgEditLOP &d) {
+        Type(d.EdAz, "abc");
+        Mark();
+        Click(d.BCancel);
+        EXPECT_EQ(ErrorSinceMark(), "Invalid Azimuth");
+        EXPECT_TRUE(d.isVisible());
+        Type(d.EdAz, "200");
+        Type(d.EdDelta, "1,5");
+        Mark();
+        Click(d.BOK);
+        EXPECT_EQ(ErrorSinceMark(), "Invalid Delta");
+        EXPECT_TRUE(d.isVisible());
+        Type(d.EdDelta, "1.5");
+        Click(d.BCancel);
+    });
+    EXPECT_DOUBLE_EQ(w->Lops[0].Zn, 123.6); // Cancel: untouched
+}
+
+TEST_F(LopDialog, TransportMovesTheAssumedPositionAndLogsIt)
+{
+    Edit([&](TDlgEditLOP &d) {
+        d.PageControl->setCurrentIndex(2);
+        Type(d.EdTransDist, "60");
+        Type(d.EdTransDir, "90");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(prompts.asked[prompts.asked.size() - 2].text, QString::fromUtf8("Transport LOP 60 NM in direction 90\xC2\xB0 ?"));
+        EXPECT_EQ(prompts.lastText(), "LOP transported 60.0 NM in direction 90.0 T");
+        Type(d.EdTransDir, "0");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        // Answering No changes nothing.
+        prompts.expect(PromptKind::Question, Answer::No);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(d.LLat->text().toStdString(), AngleToStrDM1(61, "NS"));
+        Click(d.BOK);
+    });
+    // 60 NM east at 60N is 2 degrees of longitude (west-positive: minus 2).
+    EXPECT_NEAR(w->Lops[0].APLon, 8, 1e-12);
+    EXPECT_NEAR(w->Lops[0].APLat, 61, 1e-12);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, 4.26);
+    EXPECT_EQ(w->Lops[0].Comments, "first\nLOP transported 60.0 NM in direction 90.0 T\n"
+                                   "LOP transported 60.0 NM in direction  0.0 T");
+}
+
+TEST_F(LopDialog, TransportErrorsAndCancelDiscardingMoves)
+{
+    Edit([&](TDlgEditLOP &d) {
+        struct Case {
+            const char *dist, *dir, *error;
+        } cases[] = {{"x", "90", "Invalid distance format"},
+                     {"0", "90", "0.0 NM is not a valid distance"},
+                     {"10", "east", "Invalid angle format"}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.error);
+            Type(d.EdTransDist, QString::fromLatin1(c.dist));
+            Type(d.EdTransDir, QString::fromLatin1(c.dir));
+            prompts.expect(PromptKind::Question, Answer::Yes);
+            Mark();
+            Click(d.BTransportaReta);
+            EXPECT_EQ(ErrorSinceMark(), c.error);
+        }
+        Type(d.EdTransDist, "30");
+        Type(d.EdTransDir, "180");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(d.LLat->text().toStdString(), AngleToStrDM1(59.5, "NS"));
+        Click(d.BCancel);
+    });
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 60);
+    EXPECT_EQ(w->Lops[0].Comments, "first");
+
+    // At a pole the transport has no longitude to move: an error, no NaN.
+    w->Lops[0].APLat = 90;
+    Edit([&](TDlgEditLOP &d) {
+        Type(d.EdTransDist, "10");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Mark();
+        Click(d.BTransportaReta);
+        EXPECT_EQ(ErrorSinceMark(), "Division by zero");
+        Click(d.BOK);
+    });
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLon, 10);
+}
+
+TEST_F(LopDialog, EditButtonOpensTheSelectedRowOnly)
+{
+    int runs = 0;
+    TDlgEditLOP::SetRunner([&](TDlgEditLOP &) {
+        ++runs;
+        return int(QDialog::Rejected);
+    });
+    Click(w->BEditaLOP);
+    EXPECT_EQ(runs, 1);
+    w->GridRetasPosicao->setCurrentCell(0, 0); // the title row
+    Click(w->BEditaLOP);
+    EXPECT_EQ(runs, 1);
+}
