@@ -1,0 +1,29 @@
+#pragma once
+// The program's help: one HTML file of our own (":/help/bsv.html") shown in
+// a help window. Each help command opens it at its topic (an anchor name);
+// no topic opens the contents at the top.
+#include <QString>
+#include <QWidget>
+
+class QTextBrowser;
+
+namespace bsv {
+
+class THelpViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit THelpViewer(QWidget *parent = nullptr);
+    // Shows the help at Topic ('' for the contents).
+    void ShowTopic(const QString &Topic);
+    QTextBrowser *Browser() const { return m_browser; }
+
+private:
+    QTextBrowser *m_browser;
+};
+
+// The one help window of the program, created on first use.
+THelpViewer &HelpViewer();
+// Opens the help window at Topic and brings it to the front.
+void ShowHelp(const QString &Topic = QString());
+
+} // namespace bsv

@@ -1,0 +1,162 @@
+#include "support_chartwin.h"
+
+#include "settings/IniFiles.h"
+#include "settings/kvutils.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTimeZone>
+#include <QTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace chartwintest {
+
+std::string ChartData(const char *name) { return std::string(BSV_TEST_DATA) + "/chart/" + name; }
+QString OwnData(const char *name) { return QString(BSV_TEST_DATA) + "/chartwin/" + name; }
+
+FileServer::FileServer()
+{
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(m_listen, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] { run(); });
+}
+
+FileServer::~FileServer()
+{
+    m_stop = true;
+    m_thread.join();
+    ::close(m_listen);
+}
+
+QString FileServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+void FileServer::serve(const QString &path, const QByteArray &body, const QDateTime &lastModified)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_files[path] = {body, lastModified.toUTC()};
+}
+
+QStringList FileServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+int FileServer::requestCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_requests.size());
+}
+
+void FileServer::run()
+{
+    while (!m_stop) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        answer(fd);
+        ::close(fd);
+    }
+}
+
+void FileServer::answer(int fd)
+{
+    QByteArray req;
+    for (int waited = 0; !req.contains("\r\n\r\n") && waited < 5000;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            waited += 50;
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
+        req.append(buf, int(n));
+    }
+    const QString header = QString::fromLatin1(req);
+    File file;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests << header;
+        const QString path = header.section(' ', 1, 1);
+        auto it = m_files.find(path);
+        if (it != m_files.end()) {
+            file = it->second;
+            found = true;
+        }
+    }
+    // Held: wait for release, or for the client to give up (it closed).
+    for (int waited = 0; hold && waited < 10000 && !m_stop; waited += 20) {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        if (::poll(&p, 1, 20) > 0 && ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            return;
+    }
+    QByteArray out;
+    const QLocale c = QLocale::c();
+    if (!found) {
+        out = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    } else {
+        QDateTime since;
+        for (const QString &line : header.split("\r\n"))
+            if (line.startsWith("If-modified-since:", Qt::CaseInsensitive))
+                since = c.toDateTime(line.mid(18).trimmed().chopped(4), "ddd, dd MMM yyyy hh:mm:ss");
+        if (since.isValid()) {
+            since.setTimeZone(QTimeZone::utc());
+        }
+        if (since.isValid() && file.lastModified <= since) {
+            out = "HTTP/1.0 304 Not Modified\r\n\r\n";
+        } else {
+            out = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(file.body.size()) +
+                  "\r\nLast-Modified: " +
+                  c.toString(file.lastModified, "ddd, dd MMM yyyy hh:mm:ss").toLatin1() + " GMT\r\n\r\n" + file.body;
+        }
+    }
+    for (qsizetype sent = 0; sent < out.size();) {
+        const ssize_t n = ::send(fd, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += n;
+    }
+    ::shutdown(fd, SHUT_WR);
+}
+
+Window::Window()
+{
+    bsv::TIniFile ini(bsv::IniFileName());
+    ini.WriteString("Cache", "Path", cache.path().toStdString());
+    ini.UpdateFile();
+    form = std::make_unique<bsv::TFormCartaNav>();
+    form->CommandLineArgs.clear();
+}
+
+Window::~Window() { form.reset(); }
+
+void Window::show()
+{
+    form->show();
+    (void)QTest::qWaitForWindowExposed(form.get());
+}
+
+} // namespace chartwintest

@@ -1,0 +1,72 @@
+#pragma once
+// Shared helpers of the chart window tests: a small HTTP/1.0 file server on
+// 127.0.0.1 (conditional GETs answered by the files' dates), a window with a
+// scripted prompter and a cache folder of its own, and fixture paths.
+#include "chartwin/fchbsv32.h"
+#include "widgets/Prompter.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace chartwintest {
+
+std::string ChartData(const char *name);  // tests/data/chart/<name>
+QString OwnData(const char *name);        // tests/data/chartwin/<name>
+
+class FileServer {
+public:
+    FileServer();
+    ~FileServer();
+    int port() const { return m_port; }
+    QString url(const QString &path) const;
+    // Serves body at path (exact, case-sensitive), dated lastModified (UTC).
+    void serve(const QString &path, const QByteArray &body, const QDateTime &lastModified);
+    // Every request header received, in order.
+    QStringList requests() const;
+    int requestCount() const;
+    // While set, requests are held unanswered (up to 10 s): a silent server.
+    std::atomic<bool> hold{false};
+
+private:
+    struct File {
+        QByteArray body;
+        QDateTime lastModified;
+    };
+    void run();
+    void answer(int fd);
+    mutable std::mutex m_mutex;
+    std::map<QString, File> m_files;
+    QStringList m_requests;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A chart window whose cache folder is a fresh temporary folder (written
+// into the INI file before the window reads it).
+struct Window {
+    QTemporaryDir cache;
+    bsv::ScriptedPrompter prompts;
+    bsv::PrompterGuard guard{prompts};
+    std::unique_ptr<bsv::TFormCartaNav> form;
+    Window();
+    ~Window();
+    bsv::TFormCartaNav &w() { return *form; }
+    QString cacheFile(const QString &name) const { return cache.path() + '/' + name; }
+    void show();
+};
+
+} // namespace chartwintest

@@ -1,0 +1,296 @@
+// Downloads of desktops and charts into the cache from a server on loopback.
+#include "support_chartwin.h"
+
+#include "chart/Dcarta.h"
+#include "controls/PManager.h"
+#include "net/httpxfer.h"
+#include "widgets/ExplBtn.h"
+#include "widgets/FrameAnim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimeZone>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace bsv;
+using namespace chartwintest;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }
+
+bool WaitFor(const std::function<bool()> &done, int ms = 15000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done())
+            return true;
+        QTest::qWait(20);
+    }
+    return done();
+}
+
+const QDateTime Old(QDate(2020, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+
+struct Download : Window {
+    FileServer server;
+    Download()
+    {
+        show();
+        w().MPanelLocation->show();
+        w().PanelManager1->Relayout();
+        server.serve("/Maps/Desk.bsv", ChartBytes("view_desk.bsv"), Old);
+        server.serve("/Maps/view_island.cht", ChartBytes("view_island.cht"), Old);
+    }
+    // Types the location and presses Enter, as the user does.
+    void enter(const QString &location)
+    {
+        QLineEdit *e = w().EdLocation;
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, location);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    bool idle() { return WaitFor([&] { return !w().HttpXferBsv->Running() && !w().BStop->Enabled(); }); }
+    void expectIdleLamp()
+    {
+        EXPECT_FALSE(w().Farol->Play());
+        EXPECT_FALSE(w().GaugeBrowser->isVisible());
+        EXPECT_FALSE(w().BStop->Enabled());
+    }
+    QStringList cacheFiles() { return QDir(cache.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+QString HeaderLine(const QString &request, const QString &name)
+{
+    for (const QString &line : request.split("\r\n"))
+        if (line.startsWith(name + ":", Qt::CaseInsensitive))
+            return line;
+    return QString();
+}
+
+} // namespace
+
+TEST(ChartWindowDownload, HttpDateIsUtcWithEnglishNames)
+{
+    const QDateTime t(QDate(1994, 11, 6), QTime(8, 49, 37), QTimeZone::utc());
+    EXPECT_EQ(TFormCartaNav::HttpDate(t), "Sun, 06 Nov 1994 08:49:37 GMT");
+    // A local time is written as the same instant in UTC.
+    EXPECT_EQ(TFormCartaNav::HttpDate(t.toTimeZone(QTimeZone(3600 * 5))), "Sun, 06 Nov 1994 08:49:37 GMT");
+}
+
+TEST(ChartWindowDownload, OnlySchemeAndHostAreLowerCased)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"HTTP://Example.COM:8080/Maps/Desk.BSV", "http://example.com:8080/Maps/Desk.BSV"},
+        {"http://User:Pw@HOST.org/A?Q=B", "http://User:Pw@host.org/A?Q=B"},
+        {"WWW.Host.NET/Dir/X.cht", "www.host.net/Dir/X.cht"},
+        {"http://HOST", "http://host"},
+    };
+    for (auto [in, out] : cases)
+        EXPECT_EQ(TFormCartaNav::LowerSchemeAndHost(in), out) << in;
+}
+
+TEST(ChartWindowDownload, DesktopAndItsChartArriveInTheCacheThenComeFrom304)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    // The scheme is lower-cased; the path keeps its case.
+    d.enter(d.server.url("/Maps/Desk.bsv").replace("http://", "HTTP://"));
+    ASSERT_TRUE(WaitFor([&] { return w.Carta->ChartObjectCount() == 3 && w.Carta->Routes.size() == 1; }))
+        << w.LStatusBrowser->text().toStdString();
+    ASSERT_TRUE(d.idle());
+    QStringList req = d.server.requests();
+    ASSERT_EQ(req.size(), 2);
+    EXPECT_TRUE(req[0].startsWith("GET /Maps/Desk.bsv HTTP/1.0")) << req[0].toStdString();
+    EXPECT_TRUE(req[1].startsWith("GET /Maps/view_island.cht HTTP/1.0")) << req[1].toStdString();
+    EXPECT_EQ(HeaderLine(req[0], "If-modified-since"), "");
+    EXPECT_EQ(d.cacheFiles(), QStringList({"Desk.bsv", "view_island.cht"}));
+    EXPECT_EQ(ReadAll(d.cacheFile("Desk.bsv")), ChartBytes("view_desk.bsv"));
+    EXPECT_EQ(w.Carta->Escala().LonSpan, 4);
+    EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("view_island.cht").toStdString());
+    d.expectIdleLamp();
+    EXPECT_EQ(w.DownloadList, nullptr);
+
+    // Again: both files are asked for with the cached copies' dates, the
+    // server has nothing newer, and the cached desktop is applied once the
+    // user has answered for the changed one.
+    w.Carta->Routes.clear();
+    w.Carta->RoutesChanged = true;
+    d.prompts.expect(PromptKind::Question, Answer::No);
+    QTest::mouseClick(w.BRefresca, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return w.Carta->Routes.size() == 1; })) << w.LStatusBrowser->text().toStdString();
+    ASSERT_TRUE(d.idle());
+    req = d.server.requests();
+    ASSERT_EQ(req.size(), 4);
+    const QString desk = HeaderLine(req[2], "If-modified-since");
+    EXPECT_EQ(desk, "If-modified-since: " +
+                        TFormCartaNav::HttpDate(QFileInfo(d.cacheFile("Desk.bsv")).lastModified().toUTC()));
+    EXPECT_TRUE(QRegularExpression("^If-modified-since: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), \\d\\d "
+                                   "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} \\d\\d:\\d\\d:\\d\\d GMT$")
+                    .match(desk)
+                    .hasMatch())
+        << desk.toStdString();
+    EXPECT_NE(HeaderLine(req[3], "If-modified-since"), "");
+    EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+    EXPECT_EQ(d.prompts.asked.back().text, "Desktop changed. Save?");
+    EXPECT_EQ(d.cacheFiles(), QStringList({"Desk.bsv", "view_island.cht"}));
+
+    // A newer copy on the server replaces the cached one.
+    QByteArray newer = ChartBytes("view_desk.bsv");
+    newer.replace("O;Route;Leg", "O;Route;Newer");
+    d.server.serve("/Maps/Desk.bsv", newer, QDateTime::currentDateTimeUtc().addDays(1));
+    d.enter(d.server.url("/Maps/Desk.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return !w.Carta->Routes.empty() && w.Carta->Routes.front()->Name == "Newer"; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(ReadAll(d.cacheFile("Desk.bsv")), newer);
+    EXPECT_EQ(d.cacheFiles(), QStringList({"Desk.bsv", "view_island.cht"}));
+    EXPECT_TRUE(d.prompts.unexpected.empty());
+}
+
+TEST(ChartWindowDownload, AChartOnItsOwnIsOpened)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    d.server.serve("/c/Small.CHT", ChartBytes("view_island.cht"), Old);
+    // The extension is compared without regard to case; the host is lower-cased.
+    d.enter(QStringLiteral("http://127.0.0.1:%1/c/Small.CHT").arg(d.server.port()));
+    ASSERT_TRUE(WaitFor([&] { return w.Carta->ChartObjectCount() == 3; })) << w.LStatusBrowser->text().toStdString();
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("Small.CHT").toStdString());
+    EXPECT_EQ(d.cacheFiles(), QStringList({"Small.CHT"}));
+    EXPECT_TRUE(w.Carta->Routes.empty());
+}
+
+TEST(ChartWindowDownload, MissingFileLeavesCacheAndChartAlone)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    d.enter(d.server.url("/Maps/none.cht"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_TRUE(w.LStatusBrowser->text().startsWith("404")) << w.LStatusBrowser->text().toStdString();
+    EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+    EXPECT_FALSE(d.cacheFiles().contains("none.cht"));
+    d.expectIdleLamp();
+}
+
+TEST(ChartWindowDownload, LampStaysAtTheBandsRightEdge)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    for (int width : {700, 950}) {
+        w.resize(width, 500);
+        QTest::qWait(20);
+        EXPECT_EQ(w.Farol->x(), w.MPanelLocation->width() - w.Farol->width() - 1) << width;
+    }
+}
+
+TEST(ChartWindowDownload, EscAndStopEndASilentRequest)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    d.server.hold = true;
+    d.enter(d.server.url("/Maps/Desk.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    EXPECT_TRUE(w.Farol->Play());
+    EXPECT_TRUE(w.GaugeBrowser->isVisible());
+    EXPECT_TRUE(w.BStop->Enabled());
+    QTest::keyClick(w.EdLocation, Qt::Key_Escape);
+    ASSERT_TRUE(d.idle());
+    d.expectIdleLamp();
+    EXPECT_TRUE(d.cacheFiles().isEmpty());
+    EXPECT_TRUE(w.Carta->Routes.empty());
+
+    // A second Enter while a request runs stops it too.
+    d.enter(d.server.url("/Maps/Desk.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 2; }));
+    QTest::keyClick(w.EdLocation, Qt::Key_Return);
+    ASSERT_TRUE(d.idle());
+    d.expectIdleLamp();
+    d.server.hold = false;
+    EXPECT_TRUE(d.cacheFiles().isEmpty());
+}
+
+TEST(ChartWindowDownload, LocationsNamingNeitherDesktopNorChartMakeNoRequest)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(d.server.port());
+    const QString cases[] = {base + "/readme.txt", base + "/maps/",       base + "/maps/.",
+                             base + "/maps/..",    base + "/x.bsv.txt",  base + "/bsv.cht.d/file",
+                             base,                 "ftp://127.0.0.1/a.bsv"};
+    for (const QString &location : cases) {
+        d.enter(location);
+        QTest::qWait(50);
+        EXPECT_EQ(d.server.requestCount(), 0) << location.toStdString();
+        EXPECT_FALSE(w.HttpXferBsv->Running()) << location.toStdString();
+        d.expectIdleLamp();
+    }
+    EXPECT_TRUE(d.cacheFiles().isEmpty());
+}
+
+TEST(ChartWindowDownload, DesktopWithoutAChartIsAppliedOverTheCurrentChart)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    w.Carta->OpenChart(ChartData("view_island.cht"));
+    d.server.serve("/plain.bsv", "O;Route;Alone\nA;Visible=TRUE\nP;   1.00000;   2.00000;\n", Old);
+    d.enter(d.server.url("/plain.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return w.Carta->Routes.size() == 1; })) << w.LStatusBrowser->text().toStdString();
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(w.Carta->Routes.front()->Name, "Alone");
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(d.server.requestCount(), 1);
+}
+
+TEST(ChartWindowDownload, CommandLineFileDownloadsOnTheFirstShowOnly)
+{
+    QTemporaryDir dir;
+    FileServer server;
+    server.serve("/Maps/Desk.bsv", ChartBytes("view_desk.bsv"), Old);
+    server.serve("/Maps/view_island.cht", ChartBytes("view_island.cht"), Old);
+    const QString list = dir.path() + "/start.txt";
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((server.url("/Maps/Desk.bsv") + "\nignored second line\n").toUtf8());
+    }
+    Window win;
+    TFormCartaNav &w = win.w();
+    w.CommandLineArgs = {list};
+    win.show();
+    EXPECT_TRUE(w.MPanelLocation->isVisible());
+    EXPECT_EQ(w.EdLocation->text(), server.url("/Maps/Desk.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return w.Carta->ChartObjectCount() == 3 && w.Carta->Routes.size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !w.HttpXferBsv->Running(); }));
+    EXPECT_EQ(server.requestCount(), 2);
+
+    // A later show (a hand-over from the celestial window) keeps the desktop.
+    w.hide();
+    w.show();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST(ChartWindowDownload, UnreadableCommandLineFileIsIgnored)
+{
+    Window win;
+    win.w().CommandLineArgs = {win.cacheFile("no-such-list.txt")};
+    win.show();
+    EXPECT_FALSE(win.w().MPanelLocation->isVisible());
+    EXPECT_FALSE(win.w().HttpXferBsv->Running());
+    EXPECT_TRUE(win.prompts.asked.empty());
+}
