@@ -16,7 +16,11 @@ const TColor TColorGrid::Colors[16] = {clBlack, clMaroon, clGreen,   clOlive, cl
                                        clTeal,  clGray,   clSilver,  clRed,   clLime,   clYellow,
                                        clBlue,  clFuchsia, clAqua,   clWhite};
 
-TColorGrid::TColorGrid(QWidget *parent) : QWidget(parent) { setFixedSize(sizeHint()); }
+TColorGrid::TColorGrid(int columns, int rows, int cellSize, QWidget *parent)
+    : QWidget(parent), m_cols(columns), m_rows(rows), m_cell(cellSize)
+{
+    setFixedSize(sizeHint());
+}
 
 void TColorGrid::SetForegroundIndex(int Index)
 {
@@ -34,7 +38,13 @@ int TColorGrid::IndexOf(TColor c)
 
 QRect TColorGrid::CellRect(int Index) const
 {
-    return QRect((Index % 4) * CellSize, (Index / 4) * CellSize, CellSize, CellSize);
+    return QRect((Index % m_cols) * m_cell, (Index / m_cols) * m_cell, m_cell, m_cell);
+}
+
+QPoint TColorGrid::CellCenter(TColor c) const
+{
+    const int i = IndexOf(c);
+    return i < 0 ? QPoint(-1, -1) : CellRect(i).center();
 }
 
 void TColorGrid::paintEvent(QPaintEvent *)

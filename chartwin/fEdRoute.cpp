@@ -47,55 +47,6 @@ void SetCell(QTableWidget *g, int row, int col, const QString &text)
 
 // ---- colour row ----
 
-namespace {
-constexpr int ColorCell = 16;
-}
-
-TRouteColorGrid::TRouteColorGrid(QWidget *parent)
-    : QWidget(parent)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-TColor TRouteColorGrid::ForegroundColor() const { return TColorGrid::Colors[m_fore]; }
-
-QRect TRouteColorGrid::CellRect(int Index) const { return {Index * ColorCell, 0, ColorCell, ColorCell}; }
-
-QPoint TRouteColorGrid::CellCenter(TColor c) const
-{
-    const int i = TColorGrid::IndexOf(c);
-    return i < 0 ? QPoint(-1, -1) : CellRect(i).center();
-}
-
-QSize TRouteColorGrid::sizeHint() const { return {16 * ColorCell + 1, ColorCell + 1}; }
-
-void TRouteColorGrid::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    for (int i = 0; i < 16; ++i) {
-        const QRect r = CellRect(i);
-        p.fillRect(r, ToQColor(TColorGrid::Colors[i]));
-        p.setPen(palette().color(QPalette::Shadow));
-        p.drawRect(r);
-    }
-    // "FG" marks the foreground cell, as the old colour grid did.
-    p.setPen(palette().color(QPalette::HighlightedText));
-    p.drawText(CellRect(m_fore), Qt::AlignCenter, "FG");
-}
-
-void TRouteColorGrid::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    const int i = int(e->position().x()) / ColorCell;
-    if (i < 0 || i >= 16 || e->position().y() >= ColorCell)
-        return;
-    m_fore = i;
-    update();
-    if (OnClick)
-        OnClick();
-}
-
 // ---- the window ----
 
 TFormEditaRotas::TFormEditaRotas(QWidget *parent)
@@ -110,7 +61,8 @@ TFormEditaRotas::TFormEditaRotas(QWidget *parent)
     EdNomeRota->setObjectName("EdNomeRota");
     CBRouteVisible = new QCheckBox("Route &Visible", this);
     CBRouteVisible->setObjectName("CBRouteVisible");
-    GridRouteColor = new TRouteColorGrid(this);
+    GridRouteColor = new TColorGrid(16, 1, 16, this);
+    GridRouteColor->SetForegroundIndex(0);
     GridRouteColor->setObjectName("GridRouteColor");
     LTotalLength = new QLabel("000 NM", this);
     LTotalLength->setObjectName("LTotalLength");
@@ -174,7 +126,7 @@ TFormEditaRotas::TFormEditaRotas(QWidget *parent)
     });
     connect(RouteGrid, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { runCommand(this, [this, row] { RouteGridDblClick(row); }); });
-    GridRouteColor->OnClick = [this] { runCommand(this, [this] { GridRouteColorClick(); }); };
+    connect(GridRouteColor, &TColorGrid::Change, this, [this] { runCommand(this, [this] { GridRouteColorClick(); }); });
     connect(BClose, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -15,30 +15,14 @@ class QTableWidget;
 
 namespace bsv {
 
+class TColorGrid;
+
 struct TChtPoint;
 class TChtPoliPoints;
 class TLogCarta;
 class TObjList;
 
 // One row of the 16 basic colours; a left click picks the foreground colour.
-class TRouteColorGrid : public QWidget {
-public:
-    explicit TRouteColorGrid(QWidget *parent = nullptr);
-    TColor ForegroundColor() const;
-    int ForegroundIndex() const { return m_fore; }
-    QRect CellRect(int Index) const;
-    // The centre of the cell of c; (-1, -1) when c is none of the 16.
-    QPoint CellCenter(TColor c) const;
-    QSize sizeHint() const override;
-    std::function<void()> OnClick;
-
-protected:
-    void paintEvent(QPaintEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-
-private:
-    int m_fore = 0;
-};
 
 class TFormEditaRotas : public QDialog {
     Q_OBJECT
@@ -49,7 +33,7 @@ public:
     QListWidget *LBRoutes;
     QLineEdit *EdNomeRota;
     QCheckBox *CBRouteVisible;
-    TRouteColorGrid *GridRouteColor; // 16 x 1 colour cells
+    TColorGrid *GridRouteColor; // 16 x 1 colour cells
     QLabel *LTotalLength, *LNPoints;
     // Columns "#", "Lat", "Lon", "COG", "RNG"; table row k - 1 is point k.
     QTableWidget *RouteGrid;

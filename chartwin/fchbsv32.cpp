@@ -3,7 +3,7 @@
 #include "astro/Trigonom.h"
 #include "base/Errors.h"
 #include "chart/Dcarta.h"
-#include "chartwin/PanelColorGrid.h"
+#include "chart/fchtset.h"
 #include "chartwin/HelpViewer.h"
 #include "chartwin/fChartInfo.h"
 #include "chartwin/fNavCalculator.h"

@@ -48,7 +48,7 @@ class TAnimated;
 class TTCPCli;
 class THttpXfer;
 class TFormGPSInterface;
-class TPanelColorGrid;
+class TColorGrid;
 class TFormCartaNav;
 
 // The window the application creates at start-up (nullptr until then).
@@ -125,7 +125,7 @@ public:
     QLabel *LNRoutes{}, *LNTracks{};
     QListWidget *LBRoutesTracks{};
     QToolButton *BDeletaRotaTrack{}, *BClearAllRotas{}, *BPrintRoute{};
-    TPanelColorGrid *GridRouteColor{};
+    TColorGrid *GridRouteColor{};
     QLabel *LRouteOrTrack{};
     QLineEdit *EdNomeRota{};
     QCheckBox *CBRouteVisible{};

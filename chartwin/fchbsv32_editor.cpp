@@ -8,7 +8,7 @@
 #include "base/NumText.h"
 #include "chart/Dcarta.h"
 #include "chart/fSelRout.h"
-#include "chartwin/PanelColorGrid.h"
+#include "chart/fchtset.h"
 #include "chartwin/fedposit.h"
 #include "controls/PManager.h"
 #include "controls/hintlike.h"
@@ -165,9 +165,9 @@ void TFormCartaNav::BuildEditorPanel()
     LBRoutesTracks->viewport()->installEventFilter(this);
     lay->addWidget(LBRoutesTracks);
 
-    GridRouteColor = new TPanelColorGrid(8, 2, PanelEdRoutes);
-    GridRouteColor->setFixedHeight(24);
-    lay->addWidget(GridRouteColor);
+    GridRouteColor = new TColorGrid(8, 2, 12, PanelEdRoutes);
+    GridRouteColor->SetForegroundIndex(0);
+        lay->addWidget(GridRouteColor);
 
     auto *name = new QHBoxLayout;
     LRouteOrTrack = new QLabel(QStringLiteral("Name:"), PanelEdRoutes);
@@ -237,7 +237,7 @@ void TFormCartaNav::BuildEditorPanel()
         if (!m_fillingEditor)
             runCommand(this, [&] { RouteNameChange(); });
     });
-    GridRouteColor->OnClick = [this] { runCommand(this, [&] { RouteColorClick(); }); };
+    connect(GridRouteColor, &TColorGrid::Change, this, [this] { runCommand(this, [&] { RouteColorClick(); }); });
     connect(RouteGrid, &QTableWidget::currentCellChanged, this, [this](int row, int, int oldRow, int) {
         if (!m_fillingEditor && row != oldRow && row >= 0)
             runCommand(this, [&] { SelectGridRow(row + 1); });

@@ -4,7 +4,7 @@
 #include "chart/ChartDialogs.h"
 #include "chart/Dcarta.h"
 #include "chart/fSelRout.h"
-#include "chartwin/PanelColorGrid.h"
+#include "chart/fchtset.h"
 #include "chartwin/fedposit.h"
 #include "controls/hintlike.h"
 #include "widgets/QtColor.h"

@@ -1,5 +1,6 @@
 // The route editor window over a chart view's routes and tracks, driven with
 // real clicks and keys.
+#include "chart/fchtset.h"
 #include "chartwin/fEdRoute.h"
 #include "base/DateTime.h"
 #include "chart/Dcarta.h"
