@@ -322,7 +322,12 @@ TEST_F(TcpCli, ResetAfterDataIsAFailure)
 
 TEST_F(TcpCli, SendingToAPeerThatLeftRaisesNoSignal)
 {
-    ScriptedServer srv([](int fd) { ResetOnClose(fd); });
+    // The peer leaves (with a reset) once the client has spoken, so the
+    // connection is surely up before it goes, however slow the machine.
+    ScriptedServer srv([](int fd) {
+        ReadBytes(fd, 1);
+        ResetOnClose(fd);
+    });
     TTCPCli c;
     CliLog log;
     Record(c, log);
@@ -331,6 +336,7 @@ TEST_F(TcpCli, SendingToAPeerThatLeftRaisesNoSignal)
     c.SetServerPort(srv.port());
     ASSERT_TRUE(c.OpenConnection());
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.ready == 1; }, 5000));
+    c.SendData("x", 1);
     QTest::qWait(200);
     const QByteArray chunk(64 * 1024, 'z');
     for (int i = 0; i < 20 && c.TcpState() == TTcpCmpState::CONNECTED; ++i) {
