@@ -141,6 +141,11 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->OnShowHelp = [] { ShowHelp(); };
 }
 
+TFormCartaNav &TAppWindows::Chart() const { return *m_links->chart; }
+TFormBsv32 &TAppWindows::Celestial() const { return *m_links->celestial; }
+TFormStarFinder &TAppWindows::StarFinder() const { return *m_links->finder; }
+TFormGPSInterface &TAppWindows::Gps() const { return *m_links->gps; }
+
 TAppWindows::~TAppWindows()
 {
     Links &l = *m_links;

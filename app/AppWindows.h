@@ -6,6 +6,10 @@
 namespace bsv {
 
 class TFormBrisavantSplash;
+class TFormCartaNav;
+class TFormBsv32;
+class TFormStarFinder;
+class TFormGPSInterface;
 
 class TAppWindows {
 public:
@@ -17,6 +21,10 @@ public:
     TAppWindows &operator=(const TAppWindows &) = delete;
 
     TFormBrisavantSplash &Start() const { return *m_start; }
+    TFormCartaNav &Chart() const;
+    TFormBsv32 &Celestial() const;
+    TFormStarFinder &StarFinder() const;
+    TFormGPSInterface &Gps() const;
 
 private:
     struct Links;

@@ -53,3 +53,62 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
         left += !w->inherits("QMenu");
     EXPECT_EQ(left, 0);
 }
+
+#include "base/DateTime.h"
+#include "celestial/fBsv32.h"
+#include "chart/Dcarta.h"
+#include "chartwin/fchbsv32.h"
+#include "controls/NavEdit.h"
+#include "gps/fgpsxf.h"
+#include "starfinder/fTAstroChart.h"
+#include "widgets/ComboEdits.h"
+#include "widgets/SortGrid.h"
+#include "settings/DlgShowOnceMsg.h"
+#include <QLabel>
+#include <QPushButton>
+
+TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
+{
+    QTemporaryDir dir;
+    SetStartupDir(dir.path().toStdString() + "/");
+    ScriptedPrompter sp;
+    PrompterGuard guard(sp);
+    CreateAstros();
+    char name[] = "brisavant";
+    char *argv[] = {name, nullptr};
+    TAppWindows windows(1, argv);
+    // A time-zone warning is recorded, never shown modally.
+    QStringList warnings;
+    SetShowMsgOnceRunner([&](TFormShowMsgOnce &d) {
+        warnings << d.LMessage->text();
+        return int(QDialog::Accepted);
+    });
+    TFormBsv32 &cel = windows.Celestial();
+    cel.show();
+    cel.EdLatitude->SetPosition(38.7);
+    cel.EdLongitude->SetPosition(9.15);
+    cel.EdGMTDate->SetDate(EncodeDate(2024, 1, 15));
+    cel.EdGMTTime->SetValue(EncodeTime(14, 0, 0));
+
+    QTest::mouseClick(cel.BStarFinder, Qt::LeftButton);
+    TFormStarFinder &sf = windows.StarFinder();
+    EXPECT_TRUE(sf.isVisible());
+    EXPECT_NEAR(sf.EdLatitude->Position(), 38.7, 1e-9);
+    EXPECT_NEAR(sf.EdLongitude->Position(), 9.15, 1e-9);
+    EXPECT_DOUBLE_EQ(sf.EdGMTDate->GetDate(), EncodeDate(2024, 1, 15));
+    EXPECT_GT(sf.GridAstrosVisiveis->RowCount(), 10); // the sky was computed
+
+    // A line of position from that place, then the chart on it.
+    cel.EdAltitude->SetPosition(20.0);
+    cel.BCalcLOPClick();
+    EXPECT_NEAR(cel.ApLat, 38.7, 1e-9);
+    QTest::mouseClick(cel.BAbreCarta, Qt::LeftButton);
+    TFormCartaNav &chart = windows.Chart();
+    EXPECT_TRUE(chart.isVisible());
+    EXPECT_NEAR(chart.ViewCenterLat, cel.ApLat, 1e-9);
+    EXPECT_NEAR(chart.ViewCenterLon, cel.ApLon, 1e-9);
+    EXPECT_TRUE(sp.unexpected.empty());
+    for (const auto &a : sp.asked)
+        EXPECT_NE(a.kind, PromptKind::Error) << a.text.toStdString();
+    SetShowMsgOnceRunner(nullptr);
+}
