@@ -275,9 +275,12 @@ bool ClipSegment(double &x1, double &y1, double &x2, double &y2, double xmin, do
             }
         }
     }
-    const double nx1 = x1 + t0 * dx, ny1 = y1 + t0 * dy;
-    x2 = x1 + t1 * dx;
-    y2 = y1 + t1 * dy;
+    // With far ends (1e30 pixels) the products lose the precision of the
+    // small result; the clipped point lies in the rectangle by construction,
+    // so it is kept there.
+    const double nx1 = std::clamp(x1 + t0 * dx, xmin, xmax), ny1 = std::clamp(y1 + t0 * dy, ymin, ymax);
+    x2 = std::clamp(x1 + t1 * dx, xmin, xmax);
+    y2 = std::clamp(y1 + t1 * dy, ymin, ymax);
     x1 = nx1;
     y1 = ny1;
     return true;

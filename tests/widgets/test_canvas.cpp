@@ -150,6 +150,14 @@ TEST(Canvas, ClipSegmentInDouble)
     EXPECT_NEAR(y2, 100, 1e-4);
     double a = -10, b = -10, c = -5, d = -20;
     EXPECT_FALSE(ClipSegment(a, b, c, d, 0, 0, 100, 100));
+    // Ends so far away that the arithmetic loses the small result's
+    // precision still give a segment inside the rectangle.
+    double f1 = -1e30, f2 = 50, f3 = 1e30, f4 = 60;
+    ASSERT_TRUE(ClipSegment(f1, f2, f3, f4, 0, 0, 100, 100));
+    for (double v : {f1, f2, f3, f4}) {
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, 100);
+    }
     double n1 = 0, n2 = 0, n3 = std::nan(""), n4 = 0;
     EXPECT_FALSE(ClipSegment(n1, n2, n3, n4, 0, 0, 100, 100));
 }
