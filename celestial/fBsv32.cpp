@@ -64,28 +64,7 @@ TLopGrid::TLopGrid(int rows, int cols, QWidget *parent) : QTableWidget(rows, col
     verticalHeader()->hide();
 }
 
-void TLopGrid::DefineProperties(TPHiddenPropsUse &filer)
-{
-    filer.DefineProperty(
-        QStringLiteral("ColWidths"),
-        [this](QDataStream &in) {
-            QList<qint32> widths;
-            in >> widths;
-            if (in.status() != QDataStream::Ok || widths.size() != columnCount())
-                return;
-            for (qint32 w : widths)
-                if (w < 0 || w > 2000)
-                    return;
-            for (int c = 0; c < columnCount(); ++c)
-                setColumnWidth(c, widths[c]);
-        },
-        [this](QDataStream &out) {
-            QList<qint32> widths;
-            for (int c = 0; c < columnCount(); ++c)
-                widths << columnWidth(c);
-            out << widths;
-        });
-}
+void TLopGrid::DefineProperties(TPHiddenPropsUse &filer) { DefineColumnWidths(filer, *this); }
 
 int TLopGrid::SelectedRow() const
 {

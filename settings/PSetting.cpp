@@ -1,4 +1,5 @@
 #include "settings/PSetting.h"
+#include <QTableView>
 
 #include "base/FormatSettings.h"
 #include "base/MathUtil.h"
@@ -358,6 +359,31 @@ bool DecodePayload(qint32 kind, const QByteArray &payload, TPSettingValue &v)
 } // namespace PSettingCodec
 
 // ================================================================ hidden properties
+
+void DefineColumnWidths(TPHiddenPropsUse &filer, QTableView &table)
+{
+    filer.DefineProperty(
+        QStringLiteral("ColWidths"),
+        [&table](QDataStream &in) {
+            const int columns = table.model() ? table.model()->columnCount() : 0;
+            QList<qint32> widths;
+            in >> widths;
+            if (in.status() != QDataStream::Ok || widths.size() != columns)
+                return;
+            for (qint32 w : widths)
+                if (w < 0 || w > 2000)
+                    return;
+            for (int c = 0; c < columns; ++c)
+                table.setColumnWidth(c, widths[c]);
+        },
+        [&table](QDataStream &out) {
+            const int columns = table.model() ? table.model()->columnCount() : 0;
+            QList<qint32> widths;
+            for (int c = 0; c < columns; ++c)
+                widths << table.columnWidth(c);
+            out << widths;
+        });
+}
 
 void TPHiddenPropsUse::DefineProperty(const QString &name, StreamProc reader, StreamProc writer)
 {

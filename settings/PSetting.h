@@ -33,6 +33,8 @@
 
 class QDataStream;
 
+class QTableView;
+
 namespace bsv {
 
 enum class TPSettingKind : std::uint8_t {
@@ -77,6 +79,10 @@ public:
 private:
     std::vector<Entry> m_entries;
 };
+
+// The "ColWidths" hidden property of a table: its column widths, restored
+// only when the stored list has one sane width per column.
+void DefineColumnWidths(TPHiddenPropsUse &filer, QTableView &table);
 
 // Implemented by objects with hidden properties (found with dynamic_cast).
 class IPHiddenProps {

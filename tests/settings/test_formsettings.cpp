@@ -122,25 +122,7 @@ public:
     explicit Grid(QWidget *parent) : QTableWidget(3, 3, parent) {}
     void DefineProperties(TPHiddenPropsUse &filer) override
     {
-        filer.DefineProperty(
-            "ColWidths",
-            [this](QDataStream &in) {
-                QList<qint32> widths;
-                in >> widths;
-                if (in.status() != QDataStream::Ok || widths.size() != columnCount())
-                    return;
-                for (qint32 w : widths)
-                    if (w < 0 || w > 2000)
-                        return;
-                for (int c = 0; c < columnCount(); ++c)
-                    setColumnWidth(c, widths[c]);
-            },
-            [this](QDataStream &out) {
-                QList<qint32> widths;
-                for (int c = 0; c < columnCount(); ++c)
-                    widths << columnWidth(c);
-                out << widths;
-            });
+        DefineColumnWidths(filer, *this);
         filer.DefineProperty("WriteOnly", nullptr, [](QDataStream &) {}); // not recorded
     }
 };
