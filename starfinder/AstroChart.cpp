@@ -138,23 +138,24 @@ void TStarFinder::AddAstro(const QString &name, int iconIndex, double ra, double
     Invalidate();
 }
 
-void TStarFinder::AddConstelationPoint(double hc, double zn)
+TPtoConstelacao TStarFinder::projected(double hc, double zn) const
 {
     TPtoConstelacao p;
     p.Hc = float(hc);
     p.Zn = float(zn);
     project(p);
-    m_lines.emplace_back(p);
+    return p;
+}
+
+void TStarFinder::AddConstelationPoint(double hc, double zn)
+{
+    m_lines.emplace_back(projected(hc, zn));
     Invalidate();
 }
 
 void TStarFinder::AddEclipticaPoint(double hc, double zn)
 {
-    TPtoConstelacao p;
-    p.Hc = float(hc);
-    p.Zn = float(zn);
-    project(p);
-    m_ecliptic.push_back(p);
+    m_ecliptic.push_back(projected(hc, zn));
     Invalidate();
 }
 

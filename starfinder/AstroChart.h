@@ -134,6 +134,7 @@ private:
     void DrawSelection();
     void project(TAstroStarFinder &a) const;
     void project(TPtoConstelacao &p) const;
+    TPtoConstelacao projected(double hc, double zn) const;
     QRect boxOf(const TAstroStarFinder &a) const;
     void hover(int x, int y);
     int scale() const { return m_Antialias && !m_printing ? 2 : 1; }
