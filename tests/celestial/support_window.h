@@ -3,6 +3,7 @@
 // "LOPS.LST", a scripted prompter, show-once warnings recorded instead of
 // shown, and helpers that set the inputs and work the controls with real
 // mouse and key events.
+#include "QtTyping.h"
 #include "astro/Astros.h"
 #include "celestial/fBsv32.h"
 #include "celestial/fedlop.h"
@@ -31,7 +32,6 @@
 
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace bsv::test {
 

@@ -2,6 +2,7 @@
 // Shared helpers of the chart window tests: a small HTTP/1.0 file server on
 // 127.0.0.1 (conditional GETs answered by the files' dates), a window with a
 // scripted prompter and a cache folder of its own, and fixture paths.
+#include "QtTyping.h"
 #include "chartwin/fchbsv32.h"
 #include "widgets/Prompter.h"
 
@@ -18,7 +19,6 @@
 #include <string>
 #include <thread>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace chartwintest {
 

@@ -1,4 +1,5 @@
 // The chart information dialog filled from a chart view with a real chart file.
+#include "QtTyping.h"
 #include "chartwin/fChartInfo.h"
 #include "chart/Dcarta.h"
 
@@ -15,9 +16,6 @@
 
 using namespace bsv;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

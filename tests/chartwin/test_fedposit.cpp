@@ -1,4 +1,5 @@
 // The position entry dialog, run modally and answered with real keys and clicks.
+#include "QtTyping.h"
 #include "chartwin/fedposit.h"
 #include "base/FormatSettings.h"
 #include "controls/NavEdit.h"
@@ -14,20 +15,10 @@
 #include <gtest/gtest.h>
 
 using namespace bsv;
+using bsv::test::Type;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
-
-void Type(const QString &keys)
-{
-    for (QChar c : keys) {
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        QCoreApplication::processEvents();
-    }
-}
 
 void FocusAndType(QWidget *w, const QString &keys)
 {

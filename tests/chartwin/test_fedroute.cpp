@@ -1,5 +1,6 @@
 // The route editor window over a chart view's routes and tracks, driven with
 // real clicks and keys.
+#include "QtTyping.h"
 #include "chart/fchtset.h"
 #include "chartwin/fEdRoute.h"
 #include "base/DateTime.h"
@@ -22,9 +23,6 @@
 
 using namespace bsv;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

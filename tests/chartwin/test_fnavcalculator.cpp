@@ -1,5 +1,6 @@
 // The leg calculator driven as a user drives it: positions typed into the
 // position edits, buttons clicked, questions answered by a scripted prompter.
+#include "QtTyping.h"
 #include "chartwin/fNavCalculator.h"
 #include "astro/Trigonom.h"
 #include "chart/Dcarta.h"
@@ -22,20 +23,10 @@
 #include <memory>
 
 using namespace bsv;
+using bsv::test::Type;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
-
-void Type(const QString &keys)
-{
-    for (QChar c : keys) {
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-        QCoreApplication::processEvents();
-    }
-}
 
 // Types a whole position ("10000n": degrees, minutes, tenths, hemisphere).
 void EnterPosition(TKvPositionEdit *e, const QString &keys)

@@ -1,5 +1,5 @@
 #include "controls/KvCheckBox.h"
-#include "support_Typing.h"
+#include "QtTyping.h"
 #include "widgets/QtColor.h"
 #include <QApplication>
 #include <QMouseEvent>

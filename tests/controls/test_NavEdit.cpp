@@ -1,6 +1,6 @@
 #include "controls/NavEdit.h"
 #include "base/Errors.h"
-#include "support_Typing.h"
+#include "QtTyping.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>

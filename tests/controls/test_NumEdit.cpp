@@ -1,5 +1,5 @@
 #include "controls/NumEdit.h"
-#include "support_Typing.h"
+#include "QtTyping.h"
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>

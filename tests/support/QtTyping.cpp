@@ -1,4 +1,4 @@
-#include "support_Typing.h"
+#include "QtTyping.h"
 #include <QApplication>
 #include <QTest>
 
