@@ -55,16 +55,14 @@ public:
     void u8(std::size_t off, bool v) { m_b[off] = v ? 1 : 0; }
     void i32(std::size_t off, std::int32_t v) { u64(off, static_cast<std::uint32_t>(v), 4); }
     void f64(std::size_t off, double v) { u64(off, std::bit_cast<std::uint64_t>(v), 8); }
-    // Windows-1252 when every character fits, else UTF-8 cut at a
-    // character boundary; the rest of the field stays zero.
+    // By the file text rule (Windows-1252 when every character fits and
+    // reads back so, else UTF-8), UTF-8 cut at a character boundary; the
+    // rest of the field stays zero.
     void str(std::size_t off, std::size_t maxChars, const std::string &s)
     {
-        const std::string text = Utf8Left(s, maxChars);
-        std::string bytes;
-        if (!Utf8ToCp1252(text, bytes))
-            bytes = Utf8CutBytes(text, maxChars);
+        std::string bytes = EncodeFileText(Utf8Left(s, maxChars));
         if (bytes.size() > maxChars)
-            bytes = bytes.substr(0, maxChars);
+            bytes = Utf8CutBytes(bytes, maxChars); // only UTF-8 is longer than its characters
         m_b[off] = static_cast<std::uint8_t>(bytes.size());
         for (std::size_t i = 0; i < bytes.size(); ++i)
             m_b[off + 1 + i] = static_cast<std::uint8_t>(bytes[i]);
@@ -245,7 +243,7 @@ std::string fixed(double v, int decimals, int width)
 std::string LOPToLine(const TRetaDeAltura &r, const FormatSettings &fs)
 {
     try {
-        const TDateTime gmt = EncodeDate(r.GMTYear, r.GMTMonth, r.GMTDay) + CheckFinite(r.GMTHours) / 24.0;
+        const TDateTime gmt = ComposeDateTime(EncodeDate(r.GMTYear, r.GMTMonth, r.GMTDay), CheckFinite(r.GMTHours) / 24.0);
         CheckFinite(r.LocalDateTime);
         const std::string sep = ";";
         return lineSafe(Utf8Left(r.Astro, NameMaxChars)) + sep

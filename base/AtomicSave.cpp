@@ -2,17 +2,38 @@
 #include "base/Errors.h"
 #include "base/TextCodec.h"
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace bsv {
 
 namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+constexpr int kMaxLinks = 40;     // as the kernel's own limit on a chain of links
+constexpr int kNameAttempts = 100;
+constexpr const char *kTmpInfix = ".tmp";
+constexpr std::size_t kSuffixLength = 6;
+constexpr const char kSuffixChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+AtomicSaveProbe g_probe = nullptr;
+bool g_unnamedAllowed = true;
+
+void probe(AtomicSaveStage stage)
+{
+    if (g_probe)
+        g_probe(stage);
+}
+
 std::string dirOf(const std::string &path)
 {
     auto slash = path.rfind('/');
@@ -21,57 +42,202 @@ std::string dirOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-[[noreturn]] void fail(const std::string &path, const std::string &tmp, int err)
+std::string baseOf(const std::string &path)
 {
-    if (!tmp.empty())
-        ::unlink(tmp.c_str());
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+[[noreturn]] void fail(const std::string &path, int err)
+{
     throw InOutError("Cannot write " + path + ": " + std::strerror(err), err);
 }
-} // namespace
 
-void AtomicSave(const std::string &path, std::string_view bytes)
+std::string randomSuffix()
 {
-    // The temporary file sits in the target's folder, so the rename cannot
-    // cross file systems.
-    std::string tmpl = path + ".tmpXXXXXX";
-    std::string buf = tmpl;
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0)
-        fail(path, "", errno);
-    std::string tmp = buf;
+    thread_local std::mt19937 rng(std::random_device{}() ^ unsigned(::getpid()) ^
+                                  unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::string s;
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        s += kSuffixChars[rng() % (sizeof kSuffixChars - 1)];
+    return s;
+}
+
+bool isTemporaryName(const std::string &name, const std::string &prefix)
+{
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::strchr(kSuffixChars, name[i]))
+            return false;
+    return true;
+}
+
+// A temporary file being written: closed and, while it has a name, removed
+// unless the rename took it.
+struct Temporary {
+    int fd = -1;
+    std::string name;
+    ~Temporary() { discard(); }
+    void discard()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!name.empty())
+            ::unlink(name.c_str());
+        name.clear();
+    }
+};
+
+// Removes what interrupted saves of target left: temporaries named after it,
+// owned by this user, that no running save holds locked.
+void removeStaleTemporaries(const std::string &target)
+{
+    const std::string dir = dirOf(target);
+    const std::string prefix = baseOf(target) + kTmpInfix;
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!isTemporaryName(name, prefix))
+            continue;
+        const std::string full = dir + "/" + name;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {}, now {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
+            now.st_dev == st.st_dev)
+            ::unlink(full.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// An unnamed file in dir, locked; false where the file system has none.
+bool openUnnamed(const std::string &dir, Temporary &t)
+{
+    if (!g_unnamedAllowed)
+        return false;
+    t.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (t.fd < 0)
+        return false;
+    ::flock(t.fd, LOCK_EX);
+    return true;
+}
+
+// A new file "<target>.tmpXXXXXX", locked at once so that no other save
+// takes it for stale.
+void openNamed(const std::string &path, const std::string &target, Temporary &t)
+{
+    for (int i = 0; i < kNameAttempts; ++i) {
+        const std::string name = target + kTmpInfix + randomSuffix();
+        t.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (t.fd >= 0) {
+            t.name = name;
+            ::flock(t.fd, LOCK_EX);
+            return;
+        }
+        if (errno != EEXIST)
+            fail(path, errno);
+    }
+    fail(path, EEXIST);
+}
+
+// Gives the unnamed file a name beside the target; false when it cannot be
+// linked (no /proc, say): the caller then writes a named file instead.
+bool giveName(const std::string &path, const std::string &target, Temporary &t)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(t.fd);
+    for (int i = 0; i < kNameAttempts; ++i) {
+        const std::string name = target + kTmpInfix + randomSuffix();
+        int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc != 0 && errno == ENOENT) // no /proc: linking a descriptor needs a privilege
+            rc = ::linkat(t.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (rc == 0) {
+            t.name = name;
+            return true;
+        }
+        if (errno == ENOENT || errno == EPERM || errno == EACCES || errno == EOPNOTSUPP)
+            return false;
+        if (errno != EEXIST)
+            fail(path, errno);
+    }
+    fail(path, EEXIST);
+}
+
+// Writes, sets the permissions and flushes to the disk.
+void fill(const std::string &path, const std::string &target, int fd, std::string_view bytes)
+{
     std::size_t off = 0;
     while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        const ssize_t n = ::write(fd, bytes.data() + off, std::min(kPiece, bytes.size() - off));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            int e = errno;
-            ::close(fd);
-            fail(path, tmp, e);
+            fail(path, errno);
         }
         off += static_cast<std::size_t>(n);
+        probe(AtomicSaveStage::Writing);
     }
-    // Keep the old file's permissions, or those an ordinary new file would
-    // get (mkstemp makes 0600).
+    // Keep the old file's permissions, or those an ordinary new file would get.
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    if (::fsync(fd) != 0) {
-        int e = errno;
-        ::close(fd);
-        fail(path, tmp, e);
+    if (::fsync(fd) != 0)
+        fail(path, errno);
+}
+
+} // namespace
+
+std::string AtomicSaveTarget(const std::string &path)
+{
+    std::string p = path;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::error_code ec;
+        const std::string to = std::filesystem::read_symlink(p, ec).string();
+        if (ec || to.empty())
+            return p;
+        p = to.front() == '/' ? to : dirOf(p) + "/" + to;
     }
-    if (::close(fd) != 0)
-        fail(path, tmp, errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        fail(path, tmp, errno);
+    fail(path, ELOOP);
+}
+
+void AtomicSave(const std::string &path, std::string_view bytes)
+{
+    // The temporary sits in the target's folder, so the rename cannot cross
+    // file systems.
+    const std::string target = AtomicSaveTarget(path);
+    removeStaleTemporaries(target);
+    Temporary t;
+    bool named = false;
+    if (openUnnamed(dirOf(target), t)) {
+        fill(path, target, t.fd, bytes);
+        named = giveName(path, target, t);
+        if (!named)
+            t.discard();
+    }
+    if (!named) {
+        openNamed(path, target, t);
+        fill(path, target, t.fd, bytes);
+    }
+    probe(AtomicSaveStage::Named);
+    if (::rename(t.name.c_str(), target.c_str()) != 0)
+        fail(path, errno);
+    t.name.clear(); // it is the target now; the data reached the disk with fsync
     // Make the rename itself durable.
-    int dfd = ::open(dirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(dirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -82,5 +248,8 @@ void AtomicSaveText(const std::string &path, std::string_view utf8Text)
 {
     AtomicSave(path, EncodeFileText(utf8Text));
 }
+
+void SetAtomicSaveProbe(AtomicSaveProbe p) { g_probe = p; }
+void SetAtomicSaveUnnamedAllowed(bool allowed) { g_unnamedAllowed = allowed; }
 
 } // namespace bsv

@@ -1,8 +1,19 @@
 #pragma once
-// Files the user keeps are written to a temporary file in the same folder,
-// flushed, fsync'ed and renamed over the target. On any failure the temporary
-// file is removed, the old file stays and InOutError is thrown; callers change
-// their own state only after the call returns.
+// Files the user keeps are written whole or not at all. The bytes go to a
+// temporary file in the target's folder, are flushed and fsync'ed, and the
+// temporary is renamed over the target. On any failure the temporary is
+// removed, the old file stays and InOutError is thrown; callers change their
+// own state only after the call returns.
+//
+// Where the file system allows it the temporary has no name while it is
+// written (O_TMPFILE), so a save killed mid-write leaves nothing behind; it
+// gets a name ("<target>.tmpXXXXXX") only for the instant before the rename.
+// Elsewhere the named temporary is written directly. Either way a save
+// removes the stale temporaries of its target that earlier, interrupted
+// saves left (named so, owned by this user and not held by a running save).
+//
+// A target that is a symbolic link is not replaced: the link is followed
+// (also through further links) and the file it names is replaced.
 #include <string>
 #include <string_view>
 
@@ -11,5 +22,17 @@ namespace bsv {
 void AtomicSave(const std::string &path, std::string_view bytes);
 // Encodes the UTF-8 text with EncodeFileText first.
 void AtomicSaveText(const std::string &path, std::string_view utf8Text);
+
+// The file a save of path replaces: path with its symbolic links followed.
+// Throws InOutError for a loop of links.
+std::string AtomicSaveTarget(const std::string &path);
+
+// Test seams: where a save is (after each written piece, and once the
+// temporary has its name, before the rename) and whether an unnamed
+// temporary may be used. Production code leaves both alone.
+enum class AtomicSaveStage { Writing, Named };
+using AtomicSaveProbe = void (*)(AtomicSaveStage stage);
+void SetAtomicSaveProbe(AtomicSaveProbe probe);
+void SetAtomicSaveUnnamedAllowed(bool allowed);
 
 } // namespace bsv

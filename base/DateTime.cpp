@@ -139,6 +139,8 @@ int DayOfWeek(TDateTime t)
     return static_cast<int>(r < 0 ? r + 7 : r);
 }
 
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+
 double DateOf(TDateTime t) { return std::trunc(t); }
 double TimeOf(TDateTime t) { return std::fabs(t - std::trunc(t)); }
 

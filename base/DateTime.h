@@ -21,6 +21,10 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);
 bool TryEncodeDate(int year, int month, int day, TDateTime &out);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out);
+// A date (whole days) and a time of day as one value. Before 1899-12-30 the
+// whole days are negative and the time still counts forward within the day,
+// so it is taken off: 1899-12-29 06:00 is -1.25, not -0.75.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
 struct DateParts {
     int year, month, day;

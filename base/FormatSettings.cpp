@@ -315,7 +315,7 @@ bool TryStrToDateTime(std::string_view s, TDateTime &out, const FormatSettings &
     c.skipBlanks();
     if (!c.end() && !(parseTime(c, t, fs) && c.end()))
         return false;
-    out = d + t;
+    out = ComposeDateTime(d, t);
     return true;
 }
 

@@ -136,7 +136,10 @@ std::string DecodeFileText(std::string_view bytes)
 std::string EncodeFileText(std::string_view utf8)
 {
     std::string out;
-    if (Utf8ToCp1252(utf8, out))
+    // Windows-1252 bytes that happen to form valid UTF-8 ("Ã©" is C3 A9, the
+    // UTF-8 of "é") would read back as other text: such a file is written
+    // in UTF-8, which reads back as it stands.
+    if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)))
         return out;
     return std::string(utf8);
 }

@@ -6,11 +6,13 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <unistd.h>
 
 namespace bsv {
 
@@ -101,17 +103,54 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
     return f;
 }
 
-TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops)
+namespace {
+
+// The whole file, or false with the reason when it is there but cannot be
+// read. A missing file reads as empty.
+bool ReadWholeFile(const std::string &path, std::string &bytes, bool &missing, std::string &why)
+{
+    bytes.clear();
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        why = std::strerror(errno);
+        return missing;
+    }
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why)
 {
     lops.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes, reason;
+    bool missing = false;
+    if (!ReadWholeFile(path, bytes, missing, reason)) {
+        if (why)
+            *why = reason;
+        return TLopFileState::Unreadable;
+    }
+    if (missing)
         return TLopFileState::Missing;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const bool readOk = !in.bad();
-    in.close();
     std::vector<TRetaDeAltura> read;
-    if (!readOk || !DecodeRetaDeAlturaList(bytes, read)) {
+    if (!DecodeRetaDeAlturaList(bytes, read)) {
         // Keep the damaged file for the user: the table is saved over
         // "LOPS.LST" at exit.
         std::error_code ec;
@@ -134,6 +173,12 @@ void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lop
 
 std::string DamagedLopFileMessage() { return "File LOPS.LST is corrupted\n\rLOPs list reset"; }
 
+std::string UnreadableLopFileMessage(const std::string &why)
+{
+    return "File LOPS.LST cannot be read (" + why +
+           ").\nThe saved LOPs are not shown, and the file is left as it is: LOPs saved now are not stored at exit.";
+}
+
 std::string LopListText(const std::vector<TRetaDeAltura> &lops)
 {
     std::string text = LOPListHeader;
@@ -148,6 +193,22 @@ std::string LopListText(const std::vector<TRetaDeAltura> &lops)
         text += '\n';
     }
     return text;
+}
+
+TLopListRead ReadLopList(const std::string &path, int room)
+{
+    TLopListRead out;
+    for (const std::string &line : ReadTextFileLines(path)) {
+        TRetaDeAltura r;
+        if (!LineToLOP(line, r))
+            continue;
+        if (int(out.Lops.size()) >= room) {
+            out.TooMany = true;
+            break;
+        }
+        out.Lops.push_back(r);
+    }
+    return out;
 }
 
 std::string EventTimeLine(const std::string &label, int kind, double hours)

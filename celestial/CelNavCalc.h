@@ -37,22 +37,35 @@ struct TFixResult {
 TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops);
 
 // ---- "LOPS.LST" ----
-enum class TLopFileState { Loaded, Missing, TooMany, Damaged };
+enum class TLopFileState { Loaded, Missing, TooMany, Damaged, Unreadable };
 // Reads the records of path into lops (emptied first). Missing: no file, the
 // table stays empty. TooMany: more than MaxLops records, the first MaxLops are
 // kept. Damaged: a length that is not a whole number of records or a damaged
 // record; the table stays empty and the file is renamed path + ".bad"
 // (replacing an older one) so that the next save does not destroy it.
-TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops);
+// Unreadable: the file is there but cannot be opened or read (permissions,
+// an input/output error); the table stays empty, the file is left alone and
+// why names the system's reason.
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).
 void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops);
 // "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset"
 std::string DamagedLopFileMessage();
+// Why the saved LOPs are not shown and will not be stored in this run.
+std::string UnreadableLopFileMessage(const std::string &why);
 
 // ---- LOP list files ("*.bll") ----
 // The header line and one line per LOP; throws Error("Error saving LOP")
 // when a record cannot be written as text.
 std::string LopListText(const std::vector<TRetaDeAltura> &lops);
+// The LOPs of a list file, read whole: each line LineToLOP accepts, in file
+// order, at most room of them; TooMany tells that more followed. Throws
+// InOutError when the file cannot be read.
+struct TLopListRead {
+    std::vector<TRetaDeAltura> Lops;
+    bool TooMany = false;
+};
+TLopListRead ReadLopList(const std::string &path, int room);
 
 // ---- report lines ----
 // Label + time + "GMT" + note: below 0 adds 24 with ",day before", above 24

@@ -216,6 +216,8 @@ private:
     void RaiseTooManyLOPs();
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
+
+    bool m_lopsFileUnreadable = false; // "LOPS.LST" was there but could not be read
 };
 
 } // namespace bsv

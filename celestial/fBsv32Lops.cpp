@@ -129,12 +129,11 @@ void TFormBsv32::BOpenLOPListClick()
             LopCount = 0;
             Lops.fill(TRetaDeAltura());
         }
-        const std::vector<std::string> lines = ReadTextFileLines(file->toStdString());
-        for (const std::string &line : lines) {
-            TRetaDeAltura r;
-            if (LineToLOP(line, r))
-                AppendLop(r);
-        }
+        const TLopListRead read = ReadLopList(file->toStdString(), MaxLops - LopCount);
+        for (const TRetaDeAltura &r : read.Lops)
+            AppendLop(r);
+        if (read.TooMany)
+            RaiseTooManyLOPs();
     } catch (...) {
         refresh();
         throw;
@@ -186,17 +185,26 @@ void TFormBsv32::LoadStoredLOPs()
     LopCount = 0;
     Lops.fill(TRetaDeAltura());
     std::vector<TRetaDeAltura> read;
-    const TLopFileState state = LoadLopFile(LopsFilePath(), read);
+    std::string why;
+    const TLopFileState state = LoadLopFile(LopsFilePath(), read, &why);
+    // What could not be read is never written over.
+    m_lopsFileUnreadable = state == TLopFileState::Unreadable;
     for (const auto &r : read)
         Lops[LopCount++] = r;
     if (state == TLopFileState::Damaged)
         prompter().ErrorBox(this, Q(DamagedLopFileMessage()));
+    else if (state == TLopFileState::Unreadable)
+        prompter().ErrorBox(this, Q(UnreadableLopFileMessage(why)));
     else if (state == TLopFileState::TooMany)
         RaiseTooManyLOPs();
 }
 
 void TFormBsv32::StoreLOPs()
 {
+    if (m_lopsFileUnreadable) {
+        std::fprintf(stderr, "LOPS.LST not saved: it could not be read at start-up\n");
+        return;
+    }
     try {
         StoreLopFile(LopsFilePath(), SavedLops());
     } catch (const std::exception &e) {

@@ -4,6 +4,8 @@
 // folder and is applied once the chart has arrived.
 #include "chartwin/fchbsv32.h"
 
+#include "chartwin/DownloadNames.h"
+
 #include "base/Errors.h"
 #include "chart/Dcarta.h"
 #include "controls/PManager.h"
@@ -52,8 +54,6 @@ QString TFormCartaNav::LowerSchemeAndHost(const QString &location)
     return m.captured(1).toLower() + authority + m.captured(3);
 }
 
-namespace {
-
 // The last segment of a URI's path (query and fragment left out).
 QString LastPathSegment(const QString &uri)
 {
@@ -64,13 +64,23 @@ QString LastPathSegment(const QString &uri)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// A segment that can name a cached file: not empty, not "." or "..".
 bool UsableFileName(const QString &segment)
 {
+    // A NUL would end the name the system is given: another file would be written.
+    for (QChar c : segment)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
     return !segment.isEmpty() && segment != QLatin1String(".") && segment != QLatin1String("..");
 }
 
-} // namespace
+QString DownloadKind(const QString &uri)
+{
+    const QString segment = LastPathSegment(uri);
+    const QString ext = QFileInfo(segment).suffix().toLower();
+    if (!UsableFileName(segment) || (ext != QLatin1String("bsv") && ext != QLatin1String("cht")))
+        return QString();
+    return ext;
+}
 
 void TFormCartaNav::BuildLocationBand()
 {
@@ -168,9 +178,8 @@ void TFormCartaNav::StartDownload()
         return;
     }
     HttpXferBsv->SetURL(url);
-    const QString segment = LastPathSegment(HttpXferBsv->URI());
-    const QString ext = QFileInfo(segment).suffix().toLower();
-    if (!UsableFileName(segment) || (ext != QLatin1String("bsv") && ext != QLatin1String("cht"))) {
+    const QString ext = DownloadKind(HttpXferBsv->URI());
+    if (ext.isEmpty()) {
         // Neither a desktop nor a chart: nothing is requested.
         DownloadActive(false);
         return;
@@ -205,8 +214,10 @@ void TFormCartaNav::HttpXferAddHeaders(QStringList &Headers)
 bool TFormCartaNav::MoveIntoCache(int aStatus, QString &Target)
 {
     Target = CacheFileName();
-    if (Target.isEmpty())
+    if (Target.isEmpty()) {
+        DropTemporaryFile(); // no name a cached copy could take
         return false;
+    }
     if (aStatus == 304) {
         LStatusBrowser->setText(QStringLiteral("Ok"));
         return true;

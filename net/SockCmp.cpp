@@ -364,69 +364,80 @@ void TTCPCli::SendConnectRequest()
     SendData(req.constData(), req.size());
 }
 
-void TTCPCli::ParseConnectReply(const char *p, std::int64_t n)
+std::int64_t ParseConnectReplyBytes(TConnectReplyParse &p, const char *bytes, std::int64_t n, bool haveCredentials)
 {
-    for (std::int64_t i = 0; i < n && m_connectState > 0 && m_connectState < 1000; ++i) {
-        const char c = p[i];
-        switch (m_connectState) {
+    std::int64_t i = 0;
+    for (; i < n && p.State > 0 && p.State < 1000; ++i) {
+        const char c = bytes[i];
+        switch (p.State) {
         case 1:
-            m_tunnelText = QByteArray(1, c);
-            m_connectState = 2;
+            p.Text = QByteArray(1, c);
+            p.State = 2;
             break;
         case 2:
         case 3:
         case 4:
-            m_tunnelText += c;
-            ++m_connectState;
+            p.Text += c;
+            ++p.State;
             break;
         case 5:
             if (c != ' ')
-                m_connectState = 6;
+                p.State = 6;
             break;
         case 6:
             if (c == ' ')
-                m_connectState = 7;
+                p.State = 7;
             break;
         case 7:
             if (c != ' ') {
-                m_tunnelText += c;
-                m_connectState = 8;
+                p.Text += c;
+                p.State = 8;
             }
             break;
         case 8:
-            m_tunnelText += c;
-            m_connectState = 9;
+            p.Text += c;
+            p.State = 9;
             break;
         case 9:
-            m_tunnelText += c;
-            if (m_tunnelText == "HTTP200") {
-                m_connectState = 10;
-                m_authRequired = false;
-            } else if (m_tunnelText == "HTTP407") {
-                m_connectState = 10;
-                m_authRequired = true;
+            p.Text += c;
+            if (p.Text == "HTTP200") {
+                p.State = 10;
+                p.AuthRequired = false;
+            } else if (p.Text == "HTTP407") {
+                p.State = 10;
+                p.AuthRequired = true;
             } else {
-                m_connectState = -1;
+                p.State = -1;
             }
             break;
         case 10:
             if (c == '\n')
-                m_connectState = 11;
+                p.State = 11;
             break;
         case 11:
             if (c == '\n') {
-                if (!m_authRequired)
-                    m_connectState = 0; // tunnel open; later bytes of this read are dropped
+                if (!p.AuthRequired)
+                    p.State = 0; // tunnel open; later bytes of this read are dropped
                 else
-                    m_connectState = ProxyAuthStr.isEmpty() ? -1 : 1000;
+                    p.State = haveCredentials ? 1000 : -1;
             } else if (c != '\r') {
-                m_connectState = 10;
+                p.State = 10;
             }
             break;
         default:
             break;
         }
     }
+    return i;
+}
+
+void TTCPCli::ParseConnectReply(const char *p, std::int64_t n)
+{
+    TConnectReplyParse parse{m_connectState, m_tunnelText, m_authRequired};
+    ParseConnectReplyBytes(parse, p, n, !ProxyAuthStr.isEmpty());
+    m_connectState = parse.State;
+    m_tunnelText = parse.Text;
+    m_authRequired = parse.AuthRequired;
     if (m_connectState == 1000) {
         Fail(QStringLiteral("Erro na autenticação no proxy http"));
         throw Error("Erro na autenticação no proxy http");
@@ -512,25 +523,39 @@ void TTCPCli::SendSocksRequestTo(std::uint32_t address, bool withName)
     SendData(req.constData(), req.size());
 }
 
-void TTCPCli::CheckSocksReply(const char *p, std::int64_t n)
+TSocksReply CheckSocksReplyBytes(int &state, const char *bytes, std::int64_t n)
 {
     for (std::int64_t i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(p[i]);
-        if ((m_socksState == 1 && b != 0) || (m_socksState == 2 && b != 0x5A)) {
-            m_socksState = 0;
-            const std::uint64_t gen = m_generation;
-            QPointer<TTCPCli> self(this);
-            FireStatus(TConnectStatus::SocksRefused);
-            if (self && gen == m_generation)
-                Fail(QStringLiteral("Pedido recusado pelo servidor SOCKS"));
-            return; // nothing more of this read is looked at
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if ((state == 1 && b != 0) || (state == 2 && b != 0x5A)) {
+            state = 0;
+            return TSocksReply::Refused; // nothing more of this read is looked at
         }
-        if (++m_socksState > 8) {
-            m_socksState = 0;
-            StopCountdown();
-            Fire(OnReadyToSendData);
-            return; // the rest of the read is dropped
+        if (++state > 8) {
+            state = 0;
+            return TSocksReply::Granted; // the rest of the read is dropped
         }
+    }
+    return TSocksReply::Pending;
+}
+
+void TTCPCli::CheckSocksReply(const char *p, std::int64_t n)
+{
+    switch (CheckSocksReplyBytes(m_socksState, p, n)) {
+    case TSocksReply::Refused: {
+        const std::uint64_t gen = m_generation;
+        QPointer<TTCPCli> self(this);
+        FireStatus(TConnectStatus::SocksRefused);
+        if (self && gen == m_generation)
+            Fail(QStringLiteral("Pedido recusado pelo servidor SOCKS"));
+        return;
+    }
+    case TSocksReply::Granted:
+        StopCountdown();
+        Fire(OnReadyToSendData);
+        return;
+    case TSocksReply::Pending:
+        return;
     }
 }
 

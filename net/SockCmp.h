@@ -32,6 +32,25 @@ enum class TConnectStatus {
 // The user's attention for a failure or a time-out count.
 void NetBeep();
 
+// The HTTP proxy's reply to CONNECT, read a byte at a time as it arrives:
+// four bytes, a word, blanks, the three characters of the status code (the
+// text becomes "HTTP200" or "HTTP407"), then lines up to an empty one.
+// State: 1 nothing read yet, 2..11 within the reply, 0 the tunnel is open,
+// -1 refused, 1000 the proxy refused the credentials given.
+struct TConnectReplyParse {
+    int State = 1;
+    QByteArray Text;
+    bool AuthRequired = false;
+};
+// Takes bytes until the reply has ended or failed; the result is how many it
+// took (what follows in the same read is not the proxy's).
+std::int64_t ParseConnectReplyBytes(TConnectReplyParse &p, const char *bytes, std::int64_t n, bool haveCredentials);
+
+// The SOCKS4 reply: a 0 byte, then $5A (granted), then six bytes. state
+// counts the bytes seen from 1; it is 0 again once the reply is decided.
+enum class TSocksReply { Pending, Granted, Refused };
+TSocksReply CheckSocksReplyBytes(int &state, const char *bytes, std::int64_t n);
+
 using TConnectStatusNotify = std::function<void(QObject *Sender, TConnectStatus aStatus)>;
 using TTimeOutNotify = std::function<void(QObject *Sender, int SecsLeft)>;
 

@@ -95,6 +95,11 @@ void TShowOnceStore::Save()
     }
     if (lines.isEmpty())
         lines << QString::fromUtf8(TitleLine);
+    // A CR inside a line would be taken for the line's end when read back
+    // (and the entry no longer found): it is written as a blank, as texts
+    // are compared.
+    for (QString &line : lines)
+        line = Normalise(line);
     for (const QString &text : m_added)
         if (!ListContains(lines.mid(1), text))
             lines << text;

@@ -85,9 +85,28 @@ int CompareMonthYear(const QString &a, const QString &b)
 
 // ---------------------------------------------------------------- model
 
+// A row holds only the cells up to its last one that was ever given a value;
+// the cells beyond read as empty. So a file of a few long lines among many
+// short ones costs what it holds, not rows x columns.
 struct GridRow {
     std::vector<QString> cells;
     std::vector<QVariant> objects;
+    // Room for column c in both lists.
+    void reach(int c)
+    {
+        if (int(cells.size()) <= c)
+            cells.resize(size_t(c) + 1);
+        if (int(objects.size()) <= c)
+            objects.resize(size_t(c) + 1);
+    }
+    // Nothing beyond the grid's columns.
+    void cut(int cols)
+    {
+        if (int(cells.size()) > cols)
+            cells.resize(size_t(cols));
+        if (int(objects.size()) > cols)
+            objects.resize(size_t(cols));
+    }
 };
 
 class TSortGridModel : public QAbstractTableModel {
@@ -140,15 +159,20 @@ public:
             return QString();
         return rows[size_t(r)].cells[size_t(c)];
     }
-    void setCell(int c, int r, const QString &s) { rows[size_t(r)].cells[size_t(c)] = s; }
+    void setCell(int c, int r, const QString &s)
+    {
+        GridRow &row = rows[size_t(r)];
+        if (c >= int(row.cells.size()) && s.isEmpty())
+            return; // already empty
+        row.reach(c);
+        row.cells[size_t(c)] = s;
+    }
     void reset(const std::function<void()> &f)
     {
         beginResetModel();
         f();
-        for (auto &row : rows) {
-            row.cells.resize(size_t(cols));
-            row.objects.resize(size_t(cols));
-        }
+        for (auto &row : rows)
+            row.cut(cols);
         endResetModel();
     }
     void changed(int c, int r)
@@ -261,14 +285,17 @@ QVariant TSortGrid::Objects(int col, int row) const
 {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount())
         return QVariant();
-    return m_model->rows[size_t(row)].objects[size_t(col)];
+    const GridRow &r = m_model->rows[size_t(row)];
+    return size_t(col) < r.objects.size() ? r.objects[size_t(col)] : QVariant();
 }
 
 void TSortGrid::SetObjects(int col, int row, const QVariant &v)
 {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount())
         throw Error("Grid index out of range");
-    m_model->rows[size_t(row)].objects[size_t(col)] = v;
+    GridRow &r = m_model->rows[size_t(row)];
+    r.reach(col);
+    r.objects[size_t(col)] = v;
 }
 
 QStringList TSortGrid::Rows(int row) const
@@ -697,6 +724,7 @@ void TSortGrid::MoveColumn(int from, int to)
     withEditorOff([&] {
         m_model->reset([&] {
             for (auto &r : m_model->rows) {
+                r.reach(std::max(from, to));
                 QString c = std::move(r.cells[size_t(from)]);
                 QVariant o = std::move(r.objects[size_t(from)]);
                 r.cells.erase(r.cells.begin() + from);
@@ -746,6 +774,7 @@ void TSortGrid::DeleteColumn(int col)
     withEditorOff([&] {
         m_model->reset([&] {
             for (auto &r : m_model->rows) {
+                r.reach(col);
                 r.cells.erase(r.cells.begin() + col);
                 r.objects.erase(r.objects.begin() + col);
             }
@@ -812,24 +841,39 @@ bool TSortGrid::FindCell(const QString &text, int &col, int &row) const
 void TSortGrid::LoadFromFile(const QString &fileName, QChar separator)
 {
     const std::vector<std::string> lines = ReadTextFileLines(fileName.toStdString());
-    ClearCells();
     std::vector<QStringList> fields;
-    int maxFields = 0;
+    fields.reserve(lines.size());
+    std::int64_t widest = 0;
     for (const auto &l : lines) {
         fields.push_back(QString::fromStdString(l).split(separator)); // empty fields kept
-        maxFields = std::max(maxFields, int(fields.back().size()));
+        widest = std::max<std::int64_t>(widest, fields.back().size());
     }
+    // Every row is as wide as the widest line: refuse a grid that would be
+    // too large to show, search or save, before anything changes.
+    const std::int64_t rows = std::max<std::int64_t>(std::int64_t(lines.size()), m_fixedRows + 1);
+    const std::int64_t cols = std::max<std::int64_t>(m_fixedCols + 1, widest);
+    if (rows * cols > MaxFileCells)
+        throw Error(QStringLiteral("File %1 is too large for the grid: %2 rows x %3 columns (at most %4 cells)")
+                        .arg(fileName)
+                        .arg(rows)
+                        .arg(cols)
+                        .arg(MaxFileCells)
+                        .toStdString());
+    ClearCells();
     m_model->reset([&] {
-        m_model->cols = std::max(m_fixedCols + 1, maxFields);
+        m_model->cols = int(cols);
         // A file shorter than the fixed rows still leaves one data row.
-        m_model->rows.assign(std::max(lines.size(), size_t(m_fixedRows + 1)), GridRow{});
-        for (auto &r : m_model->rows) {
-            r.cells.resize(size_t(m_model->cols));
-            r.objects.resize(size_t(m_model->cols));
+        m_model->rows.assign(size_t(rows), GridRow{});
+        for (size_t r = 0; r < fields.size(); ++r) {
+            // Only the fields the line holds, up to its last non-empty one.
+            int last = int(fields[r].size());
+            while (last > 0 && fields[r][last - 1].isEmpty())
+                --last;
+            auto &cells = m_model->rows[r].cells;
+            cells.reserve(size_t(last));
+            for (int c = 0; c < last; ++c)
+                cells.push_back(fields[r][c]);
         }
-        for (size_t r = 0; r < fields.size(); ++r)
-            for (int c = 0; c < fields[r].size(); ++c)
-                m_model->rows[r].cells[size_t(c)] = fields[r][c];
     });
 }
 
@@ -838,7 +882,7 @@ void TSortGrid::SaveToFile(const QString &fileName, QChar separator) const
     std::string text;
     for (int r = 0; r < RowCount(); ++r) {
         text += Rows(r).join(separator).toStdString();
-        text += "\r\n";
+        text += '\n';
     }
     AtomicSaveText(fileName.toStdString(), text);
 }

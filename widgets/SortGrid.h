@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTableView>
 #include <QVariant>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -159,7 +160,14 @@ public:
     void AutoSizeColumn(int col);
     void AutoSizeColumns(bool includeFixed, int extra);
     bool FindCell(const QString &text, int &col, int &row) const;
+    // One row per line, the fields split at every separator (empty ones
+    // kept); as many columns as the widest line. A file whose rows times that
+    // width pass MaxFileCells is refused with Error ("File <name> is too large
+    // for the grid: <r> rows x <c> columns (at most 1000000 cells)") and the
+    // grid stays as it was; rows keep only the fields their lines hold.
+    static constexpr std::int64_t MaxFileCells = 1000000;
     void LoadFromFile(const QString &fileName, QChar separator);
+    // One line per row (LF ends), fixed rows and columns included.
     void SaveToFile(const QString &fileName, QChar separator) const;
 
     // State for the windows and tests.

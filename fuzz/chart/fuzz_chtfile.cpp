@@ -7,6 +7,7 @@
 #include "chart/ChartSurface.h"
 #include "chart/ChtFile.h"
 #include "chart/EscalaCarta.h"
+#include "FuzzApp.h"
 #include <QGuiApplication>
 #include <cstdint>
 #include <cstdlib>
@@ -15,18 +16,6 @@
 using namespace bsv;
 
 namespace {
-
-void EnsureApp()
-{
-    static QGuiApplication *app = nullptr;
-    if (app)
-        return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "fuzz_chtfile";
-    static char *argv[] = {name, nullptr};
-    app = new QGuiApplication(argc, argv);
-}
 
 void Draw(const TObjList &list, const TChtFileObject *chart)
 {
@@ -62,7 +51,7 @@ void RoundTrip(TObjList &list)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    EnsureApp();
+    FuzzApp<QGuiApplication>("fuzz_chtfile");
     std::string text(reinterpret_cast<const char *>(data), size);
     if (!IsValidUtf8(text))
         text = Cp1252ToUtf8(text);

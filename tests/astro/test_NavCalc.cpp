@@ -150,6 +150,10 @@ TEST(LOPRecord, StringFieldsFitTheirFields)
     EXPECT_EQ(b3[2], 0x80);
     ASSERT_TRUE(DecodeRetaDeAltura(b3.data(), back));
     EXPECT_EQ(back.Astro, "€ and °");
+    // "Ã©" as Windows-1252 bytes (C3 A9) would read back as UTF-8 "é".
+    name2.Comments = "CÃ©u limpo";
+    ASSERT_TRUE(DecodeRetaDeAltura(EncodeRetaDeAltura(name2).data(), back));
+    EXPECT_EQ(back.Comments, "CÃ©u limpo");
 }
 
 TEST(LOPRecord, DamagedRecordsAreRefused)

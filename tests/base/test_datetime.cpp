@@ -89,6 +89,25 @@ TEST(StrToDateTime, FieldOrderFollowsShortFormat)
     }
 }
 
+// Before 1899-12-30 the days count down but the time of day still counts up:
+// a date and time read from text decode to the same day and hour, and write
+// back as the same text.
+TEST(StrToDateTime, DatesBefore1899KeepTheirDayAndTime)
+{
+    const FormatSettings dmy = FormatSettings::Desktop();
+    for (const char *text : {"02/03/0201 04:30:00", "29/12/1899 06:00:00", "01/01/1800 23:59:59"}) {
+        SCOPED_TRACE(text);
+        const TDateTime t = StrToDateTime(text, dmy);
+        EXPECT_EQ(DateTimeToStr(t, dmy), text);
+    }
+    const TDateTime t = StrToDateTime("29/12/1899 06:00:00", dmy);
+    EXPECT_EQ(t, -1.25);
+    const DateParts d = DecodeDate(t);
+    const TimeParts tm = DecodeTime(t);
+    EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 18991229);
+    EXPECT_EQ(tm.hour, 6);
+}
+
 TEST(StrToDateTime, TwoDigitYearsUseTheWindow)
 {
     FormatSettings fs = FormatSettings::Desktop();

@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace bsv;
@@ -25,6 +30,13 @@ TEST(TextCodec, WritesWindows1252WhenEverythingFits)
     EXPECT_EQ(EncodeFileText("12° €"), "12\xB0 \x80");
     // A character outside Windows-1252 makes the whole file UTF-8.
     EXPECT_EQ(EncodeFileText("12° Ω"), "12° Ω");
+    // "Ã©" in Windows-1252 is C3 A9, which reads as UTF-8 "é": such text is
+    // written in UTF-8 and reads back as it was.
+    for (const char *text : {"CÃ©u", "SÃºmula 1Âª", "Baía"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DecodeFileText(EncodeFileText(text)), text);
+    }
+    EXPECT_EQ(EncodeFileText("Baía"), "Ba\xED" "a");
 }
 
 TEST(TextCodec, LinesAndCharacterLimits)
@@ -95,4 +107,133 @@ TEST_F(AtomicSaveTest, FailureKeepsOldFileAndThrows)
     EXPECT_EQ(ReadFileBytes(path), "precious");
     EXPECT_THROW(AtomicSave((dir / "missing" / "f").string(), "x"), InOutError);
     EXPECT_THROW(ReadFileBytes((dir / "nope").string()), InOutError);
+}
+
+namespace {
+
+std::set<std::string> FilesIn(const fs::path &dir)
+{
+    std::set<std::string> names;
+    for (auto &e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+int g_toParent = -1;
+AtomicSaveStage g_stopAt = AtomicSaveStage::Writing;
+
+// Tells the parent that the save reached the stage, then waits to be killed.
+void StopHere(AtomicSaveStage stage)
+{
+    if (stage != g_stopAt)
+        return;
+    [[maybe_unused]] auto n = ::write(g_toParent, "x", 1);
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+TEST_F(AtomicSaveTest, SymbolicLinksAreFollowedToTheFileTheyName)
+{
+    const fs::path real = dir / "data" / "desk.bsv";
+    fs::create_directories(real.parent_path());
+    AtomicSave(real.string(), "old");
+    // A relative link to a link to the file.
+    fs::create_symlink("data/desk.bsv", dir / "inner");
+    fs::create_symlink(dir / "inner", dir / "outer");
+    AtomicSave((dir / "outer").string(), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "outer"));
+    EXPECT_TRUE(fs::is_symlink(dir / "inner"));
+    EXPECT_EQ(ReadFileBytes(real.string()), "new");
+    EXPECT_EQ(FilesIn(real.parent_path()), std::set<std::string>{"desk.bsv"});
+
+    // A link to a file not made yet makes it.
+    fs::create_symlink("data/later.bsv", dir / "later");
+    AtomicSave((dir / "later").string(), "made");
+    EXPECT_EQ(ReadFileBytes((dir / "data" / "later.bsv").string()), "made");
+    EXPECT_TRUE(fs::is_symlink(dir / "later"));
+
+    // A loop of links is refused and changes nothing.
+    fs::create_symlink("loop2", dir / "loop1");
+    fs::create_symlink("loop1", dir / "loop2");
+    EXPECT_THROW(AtomicSave((dir / "loop1").string(), "x"), InOutError);
+    EXPECT_TRUE(fs::is_symlink(dir / "loop1"));
+}
+
+// A save killed with SIGKILL while it writes (or once the temporary has its
+// name) leaves the old file whole, and nothing of it stays once the file is
+// saved again.
+TEST_F(AtomicSaveTest, KilledSaveLeavesTheOldFileAndNoDebris)
+{
+    struct Case {
+        const char *name;
+        bool unnamed;
+        AtomicSaveStage stage;
+    };
+    const Case cases[] = {{"unnamed, writing", true, AtomicSaveStage::Writing},
+                          {"unnamed, named for the rename", true, AtomicSaveStage::Named},
+                          {"named, writing", false, AtomicSaveStage::Writing}};
+    const std::string path = (dir / "LOPS.LST").string();
+    const std::string big(1 << 20, 'n');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicSave(path, "old contents");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            g_toParent = fds[1];
+            g_stopAt = c.stage;
+            SetAtomicSaveUnnamedAllowed(c.unnamed);
+            SetAtomicSaveProbe(StopHere);
+            try {
+                AtomicSave(path, big);
+            } catch (...) {
+            }
+            ::_exit(3); // the probe never returns: reaching here is a failure
+        }
+        ::close(fds[1]);
+        char got = 0;
+        ASSERT_EQ(::read(fds[0], &got, 1), 1);
+        ::close(fds[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        EXPECT_EQ(ReadFileBytes(path), "old contents");
+        if (c.unnamed && c.stage == AtomicSaveStage::Writing)
+            EXPECT_EQ(FilesIn(dir), std::set<std::string>{"LOPS.LST"}); // nothing had a name yet
+        else
+            EXPECT_EQ(FilesIn(dir).size(), 2u); // the killed save's temporary
+
+        SetAtomicSaveUnnamedAllowed(c.unnamed);
+        AtomicSave(path, "next");
+        SetAtomicSaveUnnamedAllowed(true);
+        EXPECT_EQ(ReadFileBytes(path), "next");
+        EXPECT_EQ(FilesIn(dir), std::set<std::string>{"LOPS.LST"});
+    }
+}
+
+TEST_F(AtomicSaveTest, TemporariesOfRunningSavesAndLookAlikesStay)
+{
+    const std::string path = (dir / "desk.bsv").string();
+    // A running save holds its temporary locked.
+    const std::string held = path + ".tmpAbC123";
+    const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    // Names that only look like temporaries are the user's.
+    for (const char *other : {"desk.bsv.tmpAbC1234", "desk.bsv.tmp-old", "other.bsv.tmpAbC123"})
+        AtomicSave((dir / other).string(), "keep");
+    AtomicSave(path, "saved");
+    ::close(fd);
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"desk.bsv", "desk.bsv.tmpAbC123", "desk.bsv.tmpAbC1234",
+                                                   "desk.bsv.tmp-old", "other.bsv.tmpAbC123"}));
+    // Once nobody holds it, the next save of the file removes it.
+    AtomicSave(path, "again");
+    EXPECT_FALSE(fs::exists(held));
 }

@@ -2,6 +2,8 @@
 // files and the fix, driven through the window's controls.
 #include "support_window.h"
 
+#include "NoFileOverride.h"
+
 #include "astro/Trigonom.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
@@ -211,6 +213,49 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
     Open();
     EXPECT_EQ(w->LopCount, 0);
     EXPECT_EQ(prompts.asked.size(), mark);
+}
+
+// A "LOPS.LST" that is there but cannot be read is neither shown nor written
+// over at exit; the user is told why, once.
+TEST_F(CelestialWindow, UnreadableLopsFileIsKept)
+{
+    const std::string stored = EncodeRetaDeAlturaList({Lop(1, 2, 3, 4), Lop(5, 6, 7, 8)});
+    struct Case {
+        const char *name;
+        bool folder; // a folder in the file's place, else a file of mode 000
+    };
+    for (const Case c : {Case{"mode 000", false}, Case{"a folder", true}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(LopsPath());
+        if (c.folder) {
+            std::filesystem::create_directory(LopsPath());
+        } else {
+            WriteFile(LopsPath(), stored);
+            std::filesystem::permissions(LopsPath(), std::filesystem::perms::none);
+        }
+        {
+            NoFileOverride asUser;
+            if (!asUser.Works())
+                GTEST_SKIP() << "this system lets the tests read a file of mode 000";
+            Mark();
+            Open();
+            EXPECT_EQ(w->LopCount, 0);
+            ASSERT_EQ(prompts.asked.size(), mark + 1);
+            EXPECT_EQ(prompts.asked.back().kind, PromptKind::Error);
+            EXPECT_TRUE(prompts.asked.back().text.startsWith("File LOPS.LST cannot be read ("))
+                << prompts.asked.back().text.toStdString();
+            w->Lops[0] = Lop(9, 9, 9, 9); // saved in this run: not stored over the file
+            w->LopCount = 1;
+            w.reset();
+        }
+        EXPECT_FALSE(std::filesystem::exists(LopsPath() + ".bad"));
+        if (c.folder) {
+            EXPECT_TRUE(std::filesystem::is_directory(LopsPath()));
+        } else {
+            std::filesystem::permissions(LopsPath(), std::filesystem::perms::owner_read);
+            EXPECT_EQ(ReadFileBytes(LopsPath()), stored);
+        }
+    }
 }
 
 TEST_F(CelestialWindow, LopListSavesAndLoads)

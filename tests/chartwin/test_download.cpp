@@ -242,6 +242,24 @@ TEST(ChartWindowDownload, LocationsNamingNeitherDesktopNorChartMakeNoRequest)
     EXPECT_TRUE(d.cacheFiles().isEmpty());
 }
 
+// A chart line holding a control character (a NUL here) names no cache
+// file: the system would be given the name up to the NUL, and "island" would
+// be written in its place.
+TEST(ChartWindowDownload, ChartNamesWithControlCharactersAreNotCached)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    QByteArray desk = ChartBytes("view_desk.bsv");
+    desk.replace("view_island.cht", QByteArray("island\0.cht", 11));
+    d.server.serve("/Maps/Nul.bsv", desk, Old);
+    d.server.serve("/Maps/island%00.cht", ChartBytes("view_island.cht"), Old);
+    d.enter(d.server.url("/Maps/Nul.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 2; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(d.cacheFiles(), QStringList({"Nul.bsv"}));
+    EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+}
+
 TEST(ChartWindowDownload, DesktopWithoutAChartIsAppliedOverTheCurrentChart)
 {
     Download d;

@@ -4,6 +4,8 @@
 #include "base/TextCodec.h"
 #include "settings/IniFiles.h"
 
+#include "NoFileOverride.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,6 +124,22 @@ TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
     ini.WriteString("Cache", "Path", "/x");
     EXPECT_THROW(ini.UpdateFile(), InOutError);
     EXPECT_TRUE(QFileInfo(QString::fromStdString(p)).isDir());
+
+    // A file of mode 000, as any user but root meets it.
+    const std::string locked = Path("locked.ini");
+    Write(locked, "[Cache]\nPath=/kept\n");
+    QFile::setPermissions(QString::fromStdString(locked), {});
+    {
+        bsv::test::NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests read a file of mode 000";
+        TIniFile other(locked);
+        EXPECT_EQ(other.ReadString("Cache", "Path", "d"), "d");
+        other.WriteString("Cache", "Path", "/x");
+        EXPECT_THROW(other.UpdateFile(), InOutError);
+    }
+    QFile::setPermissions(QString::fromStdString(locked), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(Read(locked), "[Cache]\nPath=/kept\n");
 }
 
 TEST_F(IniFileTest, WriteFailureKeepsOldFileAndNeverEscapesDestructor)

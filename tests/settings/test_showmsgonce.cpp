@@ -4,6 +4,8 @@
 #include "settings/BsvDirIni.h"
 #include "settings/DlgShowOnceMsg.h"
 
+#include "NoFileOverride.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -165,6 +167,48 @@ TEST_F(ShowMsgOnceTest, StoreStillUnreadableAtExitIsLeftAlone)
     EXPECT_TRUE(Shows("text"));
     NextRun(); // reports to standard error, never throws
     EXPECT_TRUE(QFileInfo(StorePath()).isDir());
+}
+
+TEST_F(ShowMsgOnceTest, StoreOfMode000IsLeftAlone)
+{
+    const QByteArray stored = (Title + "\nold text\n").toUtf8();
+    {
+        QFile f(StorePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(stored);
+    }
+    QFile::setPermissions(StorePath(), {});
+    {
+        bsv::test::NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests read a file of mode 000";
+        action.tick = true;
+        EXPECT_TRUE(Shows("old text")); // not readable: nothing counts as suppressed
+        NextRun();
+    }
+    QFile::setPermissions(StorePath(), QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(StorePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), stored);
+}
+
+// A CR inside a stored line (a file edited by hand) must not turn the entry
+// into another text when this run's suppressions are written.
+TEST_F(ShowMsgOnceTest, StrayCarriageReturnsKeepTheirEntriesFound)
+{
+    {
+        QFile f(StorePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((Title + "\nold\rtext\nlast\r\r\n").toUtf8());
+    }
+    action.tick = true;
+    EXPECT_FALSE(Shows("old\rtext"));
+    EXPECT_FALSE(Shows("last\r"));
+    EXPECT_TRUE(Shows("new text"));
+    NextRun();
+    EXPECT_FALSE(Shows("old\rtext"));
+    EXPECT_FALSE(Shows("last\r"));
+    EXPECT_FALSE(Shows("new text"));
 }
 
 TEST_F(ShowMsgOnceTest, WriteFailureAtExitIsReportedNotThrown)

@@ -336,8 +336,55 @@ TEST(SortGrid, LoadAndSaveSeparatedText)
     g.SaveToFile(out, ',');
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("Body,Hc,Az,\r\nSun,12,180,\r\nMoon,,90,\r\n"));
+    EXPECT_EQ(f.readAll(), QByteArray("Body,Hc,Az,\nSun,12,180,\nMoon,,90,\n"));
     EXPECT_THROW(g.LoadFromFile(dir.filePath("missing.txt"), ';'), InOutError);
+}
+
+// 200 KB: one line of 100,000 separators, then 100,000 empty lines. As rows x
+// the widest line that is 10^10 cells: refused with a message, and the grid
+// keeps what it held.
+TEST(SortGrid, FileTooLargeForTheGridIsRefused)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("wide.txt");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, ';') + '\n' + QByteArray(100000, '\n'));
+    }
+    auto g = MakeGrid({{"a", "b"}});
+    try {
+        g->LoadFromFile(name, ';');
+        ADD_FAILURE() << "loaded";
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "File " + name.toStdString() +
+                                             " is too large for the grid: 100001 rows x 100001 columns (at most "
+                                             "1000000 cells)");
+    }
+    EXPECT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(Column(*g, 0), (QStringList{"a", "b"}));
+
+    // At the limit a file is taken; its short rows read and edit as full ones.
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("x" + QByteArray(999, ';') + "y\n" + QByteArray(999, '\n'));
+    }
+    g->LoadFromFile(name, ';');
+    ASSERT_EQ(g->RowCount(), 1000);
+    ASSERT_EQ(g->ColCount(), 1000);
+    EXPECT_EQ(g->Cells(999, 0), "y");
+    EXPECT_EQ(g->Cells(999, 999), "");
+    g->SetObjects(500, 7, 42);
+    g->SetCells(998, 3, "z");
+    g->MoveColumn(998, 0);
+    EXPECT_EQ(g->Cells(0, 3), "z");
+    EXPECT_EQ(g->Cells(1, 0), "x");
+    EXPECT_EQ(g->Objects(501, 7).toInt(), 42);
+    g->DeleteColumn(1);
+    EXPECT_EQ(g->Cells(1, 0), "");
+    EXPECT_EQ(g->Objects(500, 7).toInt(), 42);
+    EXPECT_EQ(g->ColCount(), 999);
 }
 
 TEST(SortGrid, CellValidationKeepsOrRestoresTheText)

@@ -1,0 +1,83 @@
+// A text file loaded into the sort grid: either refused as too large (rows
+// times the widest line past the documented limit, the grid unchanged) or
+// held cell for cell as the lines and fields say; saved and loaded again it
+// gives the same grid.
+#include "base/Errors.h"
+#include "base/TextCodec.h"
+#include "widgets/SortGrid.h"
+#include "FuzzFolder.h"
+#include "FuzzApp.h"
+
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace bsv;
+
+namespace {
+
+QString Folder() { return QString::fromStdString(FuzzFolder("fuzz_sortgrid")); }
+
+void WriteFile(const QString &name, const std::string &bytes)
+{
+    FILE *f = std::fopen(name.toLocal8Bit().constData(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+bool SameGrid(const TSortGrid &a, const TSortGrid &b)
+{
+    if (a.RowCount() != b.RowCount() || a.ColCount() != b.ColCount())
+        return false;
+    for (int r = 0; r < a.RowCount(); ++r)
+        if (a.Rows(r) != b.Rows(r))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    FuzzApp<QApplication>("fuzz_sortgrid");
+    static TSortGrid grid, again;
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    const QChar sep = QLatin1Char(";,\t "[size > 0 ? data[0] % 4 : 0]);
+    const QString in = Folder() + QStringLiteral("/in.txt"), out = Folder() + QStringLiteral("/out.txt");
+    WriteFile(in, bytes);
+
+    // What the file holds, line by line and field by field.
+    std::vector<QStringList> fields;
+    qint64 widest = 0;
+    for (const std::string &line : SplitLines(DecodeFileText(bytes))) {
+        fields.push_back(QString::fromStdString(line).split(sep));
+        widest = std::max<qint64>(widest, fields.back().size());
+    }
+    const qint64 rows = std::max<qint64>(qint64(fields.size()), grid.FixedRows() + 1);
+    const qint64 cols = std::max<qint64>(grid.FixedCols() + 1, widest);
+
+    const int rowsBefore = grid.RowCount(), colsBefore = grid.ColCount();
+    try {
+        grid.LoadFromFile(in, sep);
+    } catch (const Error &e) {
+        if (rows * cols <= TSortGrid::MaxFileCells || std::string(e.what()).find("is too large for the grid") == std::string::npos ||
+            grid.RowCount() != rowsBefore || grid.ColCount() != colsBefore)
+            std::abort();
+        return 0;
+    }
+    if (rows * cols > TSortGrid::MaxFileCells || grid.RowCount() != rows || grid.ColCount() != cols)
+        std::abort();
+    for (int r = 0; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            const QString want = std::size_t(r) < fields.size() ? fields[size_t(r)].value(c) : QString();
+            if (grid.Cells(c, r) != want)
+                std::abort();
+        }
+
+    grid.SaveToFile(out, sep);
+    again.LoadFromFile(out, sep);
+    if (!SameGrid(grid, again))
+        std::abort();
+    return 0;
+}
