@@ -8,6 +8,7 @@
 #include "base/FormatSettings.h"
 #include "base/NumText.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -63,9 +64,13 @@ void CheckFloat(const std::string &s)
 {
     const std::string t = Trimmed(s);
     const std::optional<double> v = TryStrToFloat(s);
+    errno = 0;
     const double oracle = FollowsFloatGrammar(t) ? std::strtod(t.c_str(), nullptr) : NAN;
+    // Beyond double's range (over or under) the reader may refuse; otherwise
+    // it takes exactly what follows the grammar.
+    const bool outOfRange = errno == ERANGE;
     const bool expect = FollowsFloatGrammar(t) && std::isfinite(oracle);
-    if (v.has_value() != expect)
+    if (v.has_value() != expect && !(outOfRange && !v))
         std::abort();
     if (!v)
         return;
