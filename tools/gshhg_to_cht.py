@@ -28,6 +28,11 @@ read as an option:
 
     tools/gshhg_to_cht.py -D l -R=-180/180/-90/90 -o world.cht
     tools/gshhg_to_cht.py -D i -R-10/5/35/45 -A 10 -o iberia.cht
+
+The world chart the program ships was made at low resolution, which keeps it
+near 2 MB (intermediate gives about 11 MB):
+
+    tools/gshhg_to_cht.py -D l -o resources/charts/world.cht
 """
 import argparse
 import subprocess
