@@ -15,15 +15,23 @@
 
 using namespace bsv;
 
-TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
-{
+// The whole program, starting in a temporary folder, its questions scripted.
+class AppWindows : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetStartupDir(dir.path().toStdString() + "/");
+        CreateAstros();
+    }
     QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
     ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
+    PrompterGuard guard{sp};
+    char name[10] = "brisavant";
+    char *argv[2] = {name, nullptr};
+};
+
+TEST_F(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
+{
     {
         TAppWindows windows(1, argv);
         windows.Start().show();
@@ -67,15 +75,8 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 #include <QLabel>
 #include <QPushButton>
 
-TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
+TEST_F(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
 {
-    QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
-    ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
     TAppWindows windows(1, argv);
     // A time-zone warning is recorded, never shown modally.
     QStringList warnings;
@@ -111,4 +112,49 @@ TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
     for (const auto &a : sp.asked)
         EXPECT_NE(a.kind, PromptKind::Error) << a.text.toStdString();
     SetShowMsgOnceRunner(nullptr);
+}
+
+// Closing the program with a changed desktop whose save fails: the question
+// comes again (Yes, No, Cancel). Cancel keeps the program running; Yes offers
+// another name, and a cancelled name dialog brings the question back too.
+TEST_F(AppWindows, AFailedSaveAtExitAsksAgain)
+{
+    const QString bad = dir.filePath("no/such/folder/trip.bsv");
+    const QString good = dir.filePath("trip.bsv");
+    {
+        TAppWindows windows(1, argv);
+        TFormBrisavantSplash &start = windows.Start();
+        start.show();
+        TLogCarta &carta = *windows.Chart().Carta;
+        carta.Routes.push_back(std::make_unique<TChtRoute>());
+        carta.Routes.back()->AddPoint("", 1, 2, 0);
+        carta.RoutesChanged = true;
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Cancel);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_TRUE(start.isVisible()); // still running
+        EXPECT_TRUE(carta.DesktopChanged());
+        ASSERT_GE(sp.asked.size(), 4u);
+        EXPECT_EQ(sp.asked[0].text, "Desktop changed. Save?");
+        EXPECT_EQ(sp.asked[2].kind, PromptKind::Error);
+        EXPECT_EQ(sp.asked[2].text, "Error creating file " + bad);
+        EXPECT_EQ(sp.asked[3].text, "Desktop changed. Save?");
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectCancel(PromptKind::SaveFile)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectText(PromptKind::SaveFile, good);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_FALSE(start.isVisible());
+        EXPECT_FALSE(carta.DesktopChanged());
+    }
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_TRUE(sp.unexpected.empty())
+        << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
 }
