@@ -484,8 +484,8 @@ void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> C
                     pg->Color = m_shoreColor;
                 }
             ChartFileName = chartFile;
-        } else {
-            MissingChartFile = AbsolutePath(ChartObj->ChartPlaces(CacheDir).front());
+        } else if (const auto places = ChartObj->ChartPlaces(CacheDir); !places.empty()) {
+            MissingChartFile = AbsolutePath(places.front());
         }
         m_escala->SetView(ChartObj->CenterLon, ChartObj->CenterLat, ChartObj->LonSpan);
         if (ChartObj->GridColor != -1)
@@ -503,7 +503,7 @@ void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> C
         ChangedScale();
     NeedsRecalc = true;
     Invalidate();
-    if (!MissingChartFile.empty())
+    if (ChartObj && chartFile.empty())
         prompter().Warning(this, QString::fromStdString(MissingChartMessage(*ChartObj, CacheDir)));
 }
 

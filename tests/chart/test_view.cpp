@@ -4,6 +4,7 @@
 #include "chart/Dchtbmps.h"
 #include "controls/hintlike.h"
 #include "view_fixture.h"
+#include "widgets/Prompter.h"
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -198,6 +199,25 @@ TEST(ChartView, DesktopWithAnUnreadableChartChangesNothing)
     ASSERT_EQ(v.view.Routes.size(), 1u);
     EXPECT_EQ(v.view.Routes[0]->Name, "Leg");
     EXPECT_EQ(v.view.DesktopFileName, DataFile("view_desk.bsv"));
+}
+
+// A chart line without a file name: the desktop opens over the current chart.
+TEST(ChartView, DesktopWithAnEmptyChartNameOpensOverTheCurrentChart)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("unnamed.bsv").toStdString();
+    std::ofstream(path) << "O;Chart;;0;0;4\n\nO;Route;Other\nP;0;0;\n";
+    ScriptedPrompter sp;
+    PrompterGuard guard(sp);
+    ShownView v;
+    v.OpenDesk();
+    v.view.OpenDesktop(path);
+    ASSERT_EQ(v.view.Routes.size(), 1u);
+    EXPECT_EQ(v.view.Routes[0]->Name, "Other");
+    EXPECT_EQ(v.view.ChartFileName, DataFile("view_island.cht"));
+    EXPECT_EQ(v.view.MissingChartFile, "");
+    ASSERT_EQ(sp.asked.size(), 1u);
+    EXPECT_EQ(sp.asked[0].kind, PromptKind::Warning);
 }
 
 TEST(ChartView, SetDesktopReplacesListedCurrentRoute)
