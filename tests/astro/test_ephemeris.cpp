@@ -13,29 +13,21 @@
 #include "astro/uLua.h"
 #include "base/Errors.h"
 
+#include "AngleDiff.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 using namespace bsv;
+using bsv::test::AngleDiff;
 
 namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr double RadToArcsec = 180.0 * 3600.0 / Pi;
 constexpr double RadToDegree = 180.0 / Pi;
-
-// Difference of two angles in degrees, folded into [-180, 180).
-double AngleDiff(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d >= 180.0)
-        d -= 360.0;
-    if (d < -180.0)
-        d += 360.0;
-    return d;
-}
 
 } // namespace
 
