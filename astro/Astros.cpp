@@ -494,17 +494,24 @@ void TPlaneta::CalcPosition(double day, double month, double year, double hours)
 
     // Geocentric vector of the planet as seen at time t (the Earth at T).
     double x, y, z;
-    auto vectorAt = [&](double t) {
+    auto vectorAt = [&](double t, bool leadingTerms) {
         double L, B, R;
-        EvalVSOP(*Series, t, L, B, R);
+        if (leadingTerms)
+            EvalVSOPLeading(*Series, t, 6, L, B, R);
+        else
+            EvalVSOP(*Series, t, L, B, R);
         x = R * CosD(B) * CosD(L) - ex;
         y = R * CosD(B) * SinD(L) - ey;
         z = R * SinD(B) - ez;
     };
-    vectorAt(T);
+    // The light time needs the distance only to about 0.01 AU (5 s of
+    // light, less than 0.1" of the planet's motion), which the leading
+    // terms give; the whole series is summed once, at the time the light
+    // left the planet.
+    vectorAt(T, true);
     const double distance = std::sqrt(x * x + y * y + z * z);
     const double lightTimeDays = 0.0057755183 * distance;
-    vectorAt(T - lightTimeDays / 36525.0);
+    vectorAt(T - lightTimeDays / 36525.0, false);
 
     double lambda, beta;
     EclipticDirection(x, y, z, lambda, beta);
