@@ -19,9 +19,9 @@ namespace {
 // the series themselves are good to about 1e-8 rad.
 inline double SeriesCos(double x)
 {
-    constexpr double TurnHi = 6.28318530717958623200; // 2 pi, high part
+    constexpr double TurnHi = 6.28318530717958623200;  // 2 pi, high part
     constexpr double TurnLo = 2.44929359829470635e-16; // 2 pi - TurnHi
-    constexpr double Round = 6755399441055744.0;      // 1.5 * 2^52: adding it rounds to a whole number
+    constexpr double Round = 6755399441055744.0;       // 1.5 * 2^52: adding it rounds to a whole number
     constexpr double Pi = 3.14159265358979323846, HalfPi = Pi / 2;
     const double turns = (x * (1.0 / TurnHi) + Round) - Round;
     double r = (x - turns * TurnHi) - turns * TurnLo;

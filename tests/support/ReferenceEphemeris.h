@@ -91,6 +91,17 @@ inline RefPlace ReferencePlace(const std::string &ut, const std::string &body)
     throw std::runtime_error("no reference place for " + body + " at " + ut);
 }
 
+// The table's text of an instant, "YYYY-MM-DD hh:mm:ss" (to the second).
+inline std::string UTText(TDateTime t)
+{
+    DateParts d;
+    TimeParts tm;
+    DecodeDateTime(t, d, tm);
+    auto two = [](int v) { return FormatInt(v, 2, true); };
+    return FormatInt(d.year, 4, true) + "-" + two(d.month) + "-" + two(d.day) + " " + two(tm.hour) + ":" +
+           two(tm.min) + ":" + two(tm.sec);
+}
+
 // The rows of one observer of the sights table, in table order.
 inline std::vector<RefSight> ReferenceSights(const std::string &ut, double lat, double lon)
 {

@@ -70,8 +70,8 @@ NAMED_INSTANTS = [
     (2000, 1, 2, 17, 0, 0), (2000, 1, 3, 11, 0, 0), (2000, 1, 3, 23, 0, 0),
     # sights of the celestial window's reports
     (2016, 3, 14, 15, 42, 10),   # Sun sight
-    (2024, 11, 5, 17, 30, 0),    # Polaris sight
-    (2021, 8, 23, 13, 58, 0),    # Sun at the meridian
+    (2024, 11, 14, 17, 21, 0),   # Arcturus sight
+    (2021, 8, 18, 13, 59, 0),    # Sun at the meridian
     # skies of the star finder
     (2024, 1, 15, 22, 0, 0), (2024, 1, 16, 0, 0, 0), (2024, 3, 20, 0, 0, 0),
     (2024, 3, 20, 12, 0, 0), (2024, 3, 21, 1, 30, 0), (2024, 6, 21, 20, 40, 0),
@@ -80,8 +80,8 @@ NAMED_INSTANTS = [
 # Observers of the tests (instant index into NAMED_INSTANTS, latitude +N,
 # longitude +W), then places paired with random instants.
 NAMED_OBSERVERS = [
-    (6, 41.5, 70.5),             # Sun sight
-    (7, 45.25, 20.5),            # Polaris sight
+    (6, 42.25, 71.25),           # Sun sight
+    (7, 46.0, 19.75),            # Arcturus sight
     (9, 38.7, 9.15), (10, 38.7, 9.15), (11, 0.0, 0.0), (12, 0.0, 0.0),
     (13, 38.7, 45.0), (14, 51.5, 0.0),
 ]
