@@ -44,8 +44,9 @@ namespace {
 // made with other libraries) and from hand computation of Bennett's
 // refraction and of the dip at the sextant altitude; no solar parallax, none
 // being applied to the Sun. Each sight was chosen so that every printed
-// figure lies at least 0.02' from a rounding boundary: a tenth that differs
-// from the reference's means an error larger than that.
+// figure that comes from a place lies at least 0.02' from a rounding
+// boundary: a tenth that differs from the reference's means an error larger
+// than that.
 struct ReportCase {
     const char *body;
     const char *ut; // the reference row
@@ -59,7 +60,7 @@ const ReportCase SunSight{
     42.25, 71.25, 42.75, 4, 1.5,
     {"LOP for Sun", "14/03/2016 15:42:10 GMT", "Ass.Pos. Lat:42°15.0'N  Lon:71°15.0'W", "Altitude of lower limb",
      "Altitude corrections:",
-     "Parallax: 0.0'  Refraction:-1.0'  SD:16.1'", // Bennett at 42°45': 1.048'
+     "Parallax: 0.0'  Refraction:-1.0'  SD:16.1'", // Bennett at 42°45': 1.047'
      "Dip:-3.5'  IE: 1.5'",                        // 0.97' sqrt(4 m in feet)
      "Total Altitude Correction:13.0'", "H.corr: 42°58.0'  LHA: 342°02.0' ", "GHA: 53°17.0'   Dec:  2°11.2'S",
      "-----------------------------", "H.calc: 42°41.0' ", "Intercept: 17.0 NM (towards)", "Az.calc:  155°"}};
@@ -71,7 +72,7 @@ const ReportCase StarSight{
     46.0, 19.75, 19 + 59 / 60.0, 3, -0.8,
     {"LOP for Arcturus", "14/11/2024 17:21:00 GMT", "Ass.Pos. Lat:46°00.0'N  Lon:19°45.0'W",
      "Altitude corrections:",
-     "Parallax: 0.0'  Refraction:-2.7'  SD: 0.0'", // Bennett at 19°59': 2.65'
+     "Parallax: 0.0'  Refraction:-2.7'  SD: 0.0'", // Bennett at 19°59': 2.658'
      "Dip:-3.0'  IE:-0.8'", "Total Altitude Correction:-6.5'", "H.corr: 19°52.5'  LHA: 80°36.4' ",
      "GHA: 100°21.4'   Dec: 19°03.2'N", "-----------------------------", "H.calc: 19°59.9' ",
      "Intercept: -7.4 NM (away)", "Az.calc:  277°", nullptr}};

@@ -106,7 +106,7 @@ TEST_F(CelestialWindow, BodyDataSpecialCases)
 // time, declination, latitudes and longitude follow from the reference
 // table (the Sun's GHA 28.80343 and Dec +12.90330 at 13:59 GMT, SD 15.802')
 // with the corrections computed by hand (Bennett's refraction at 67°54':
-// 0.40'; dip for 4 m: 3.54'); the instant and altitude leave every figure
+// 0.385'; dip for 4 m: 3.514'); the instant and altitude leave every figure
 // at least 0.04' from a rounding boundary. Equation of time = GHA -
 // (13:59 - 12h) x 15 = -0.94657 degrees; longitude = the GHA.
 TEST_F(CelestialWindow, SunMeridianPassage)
