@@ -123,7 +123,7 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     m_start->CelestialWindow = l.celestial.get();
     m_start->StarFinderWindow = l.finder.get();
     m_start->CheckDesktopChanged = [c = l.chart.get()] { c->CheckDesktopChanged(); };
-    m_start->ShowHelp = [] { ShowHelp(); };
+    m_start->ShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Start)); };
 
     // Chart window.
     l.chart->GpsWindow = l.gps.get();
@@ -138,7 +138,7 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->StarFinderWindow = [link = l.starLink.get()] { return link; };
     l.celestial->OnShowAlmanacPages = [a = l.almanac.get()] { ShowAndRaise(a); };
     l.celestial->OnShowDisclaimer = [w = l.celestial.get()] { ShowDisclaimer(w); };
-    l.celestial->OnShowHelp = [] { ShowHelp(); };
+    l.celestial->OnShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Celestial)); };
 }
 
 TFormCartaNav &TAppWindows::Chart() const { return *m_links->chart; }

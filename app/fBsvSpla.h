@@ -19,7 +19,7 @@ public:
     QPointer<QWidget> ChartWindow, CelestialWindow, StarFinderWindow;
     // Asks the chart window to offer saving a changed desktop.
     std::function<void()> CheckDesktopChanged;
-    // Opens the help at its contents.
+    // Opens the help at the start window's section.
     std::function<void()> ShowHelp;
     // Shows the important-information window (modal); replaceable for tests.
     std::function<void(QWidget *)> ShowDisclaimer;

@@ -1,5 +1,7 @@
 // The whole program's windows: created in order, linked, and closed down
 // with their files written.
+#include "support_program.h"
+
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
 #include "astro/Astros.h"
@@ -17,15 +19,11 @@ using namespace bsv;
 
 TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 {
-    QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
-    ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
+    test::Program program;
+    const QTemporaryDir &dir = program.dir;
+    const ScriptedPrompter &sp = program.prompts;
     {
-        TAppWindows windows(1, argv);
+        TAppWindows &windows = *program.windows;
         windows.Start().show();
         // Only the start window is visible at first.
         int visible = 0;
@@ -43,6 +41,7 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
         EXPECT_TRUE(titles.contains("Brisavant Light 32"));
         EXPECT_TRUE(titles.contains("Celestial Navigation"));
         EXPECT_TRUE(titles.contains("Brisavant Star Finder"));
+        program.windows.reset();
     }
     // The celestial window stored its LOP table where the program started.
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("LOPS.LST")));
@@ -69,14 +68,9 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 
 TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
 {
-    QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
-    ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
-    TAppWindows windows(1, argv);
+    test::Program program;
+    const ScriptedPrompter &sp = program.prompts;
+    TAppWindows &windows = *program.windows;
     // A time-zone warning is recorded, never shown modally.
     QStringList warnings;
     SetShowMsgOnceRunner([&](TFormShowMsgOnce &d) {
