@@ -11,9 +11,11 @@
 #include "chartwin/fchbsv32.h"
 #include "controls/NavEdit.h"
 #include "gps/fgpsxf.h"
+#include "serial/SerPort.h"
 #include "starfinder/fTAstroChart.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include <QCoreApplication>
 
 namespace bsv {
@@ -99,6 +101,13 @@ struct TAppWindows::Links {
 
 TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links>())
 {
+    // A failure in a serial port's event handler (a read error of the GPS
+    // receiver) reaches the user as any other command's error; the port
+    // component calls this on the main thread only.
+    TSerCustomComPort::SetExceptionHandler([](const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        runQuietly("serial port", [&] { prompter().ErrorBox(nullptr, text); });
+    });
     Links &l = *m_links;
     m_start = std::make_unique<TFormBrisavantSplash>();
     l.chart = std::make_unique<TFormCartaNav>();
@@ -164,6 +173,7 @@ TAppWindows::~TAppWindows()
     runQuietly("chart window", [&] { l.chart.reset(); });
     FormCartaNav = nullptr;
     runQuietly("start window", [&] { m_start.reset(); });
+    TSerCustomComPort::SetExceptionHandler({});
 }
 
 } // namespace bsv

@@ -1,6 +1,7 @@
 #pragma once
-// The whole program's windows, created as start-up creates them, with a
-// temporary start-up folder and a scripted prompter.
+// The whole program's windows, created as start-up creates them, over a
+// start-up folder of their own, with the questions going to the given
+// prompter.
 #include "app/AppWindows.h"
 #include "astro/Astros.h"
 #include "settings/BsvDirIni.h"
@@ -9,16 +10,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
-namespace bsv::test
-{
+namespace bsv::test {
 
 struct Program {
     QTemporaryDir dir;
-    ScriptedPrompter prompts;
-    PrompterGuard guard{prompts};
+    PrompterGuard guard;
     std::unique_ptr<TAppWindows> windows;
 
-    Program()
+    explicit Program(Prompter &p) : guard(p)
     {
         SetStartupDir(dir.path().toStdString() + "/");
         CreateAstros();

@@ -14,14 +14,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace bsv;
 
+using test::Program;
+
 TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 {
-    test::Program program;
-    const QTemporaryDir &dir = program.dir;
-    const ScriptedPrompter &sp = program.prompts;
+    ScriptedPrompter sp;
+    Program program(sp);
     {
         TAppWindows &windows = *program.windows;
         windows.Start().show();
@@ -41,10 +43,10 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
         EXPECT_TRUE(titles.contains("Brisavant Light 32"));
         EXPECT_TRUE(titles.contains("Celestial Navigation"));
         EXPECT_TRUE(titles.contains("Brisavant Star Finder"));
-        program.windows.reset();
     }
+    program.windows.reset();
     // The celestial window stored its LOP table where the program started.
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("LOPS.LST")));
+    EXPECT_TRUE(QFileInfo::exists(program.dir.filePath("LOPS.LST")));
     EXPECT_TRUE(sp.unexpected.empty()) << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
     // Every window is gone.
     int left = 0;
@@ -68,8 +70,8 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 
 TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
 {
-    test::Program program;
-    const ScriptedPrompter &sp = program.prompts;
+    ScriptedPrompter sp;
+    Program program(sp);
     TAppWindows &windows = *program.windows;
     // A time-zone warning is recorded, never shown modally.
     QStringList warnings;
@@ -105,4 +107,51 @@ TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
     for (const auto &a : sp.asked)
         EXPECT_NE(a.kind, PromptKind::Error) << a.text.toStdString();
     SetShowMsgOnceRunner(nullptr);
+}
+
+#include "../serial/PtyPair.h"
+#include "base/Errors.h"
+#include "serial/SerPort.h"
+#include <QThread>
+
+// Error boxes, and whether each came on the main thread.
+struct ThreadNotingPrompter : ScriptedPrompter {
+    bool offMain = false;
+    void ErrorBox(QWidget *parent, const QString &text) override
+    {
+        offMain = offMain || QThread::currentThread() != QCoreApplication::instance()->thread();
+        ScriptedPrompter::ErrorBox(parent, text);
+    }
+};
+
+// Once the program's windows exist, a failure in a serial port's event
+// handler (here a read of one byte more than the port announced) is shown in
+// an error box on the main thread, and the port keeps delivering.
+TEST(AppWindows, SerialHandlerFailureIsShownAndThePortRunsOn)
+{
+    ThreadNotingPrompter sp;
+    Program program(sp);
+    bsvtest::PtyPair pty;
+    pty.SetEnv(7);
+    TSerComPort port;
+    port.SetComNumber(7);
+    std::string got;
+    bool readTooFar = true;
+    port.OnTriggerAvail = [&](QObject *, unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            got += port.ReadChar();
+        if (std::exchange(readTooFar, false))
+            port.ReadChar();
+    };
+    port.SetOpen(true);
+    pty.Write("$GPGLL");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sp.asked.empty(); }, 5000));
+    ASSERT_EQ(sp.asked.size(), 1u);
+    EXPECT_EQ(sp.asked[0].kind, PromptKind::Error);
+    EXPECT_EQ(sp.asked[0].text, "Buffer is empty");
+    EXPECT_FALSE(sp.offMain);
+    pty.Write(",4916.45,N");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got == "$GPGLL,4916.45,N"; }, 5000)) << got;
+    port.SetOpen(false);
+    unsetenv("BSV_COM7");
 }

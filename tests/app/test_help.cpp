@@ -71,7 +71,8 @@ TEST(Help, ThePageHasASectionForEveryWindowAndItsLinksLeadSomewhere)
 
 TEST(Help, EachWindowsHelpEntryOpensThePageAtItsSection)
 {
-    test::Program program;
+    ScriptedPrompter prompts;
+    test::Program program(prompts);
     TAppWindows &windows = *program.windows;
 
     struct Entry {
@@ -110,6 +111,6 @@ TEST(Help, EachWindowsHelpEntryOpensThePageAtItsSection)
     // Three different places on the page.
     EXPECT_NE(scrolledTo["start"], scrolledTo["celestial"]);
     EXPECT_NE(scrolledTo["celestial"], scrolledTo["chart"]);
-    EXPECT_TRUE(program.prompts.unexpected.empty());
+    EXPECT_TRUE(prompts.unexpected.empty());
     HelpViewer().close();
 }

@@ -156,7 +156,8 @@ QStringList Clashes(const QWidget *window)
 
 TEST(Mnemonics, NoTwoControlsOfAWindowShareAnAltLetter)
 {
-    test::Program program; // every window of the program
+    ScriptedPrompter prompts;
+    test::Program program(prompts); // every window of the program
 
     std::vector<std::unique_ptr<QWidget>> dialogs;
     dialogs.emplace_back(std::make_unique<TDlgEditLOP>());

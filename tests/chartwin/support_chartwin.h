@@ -38,6 +38,9 @@ public:
     int requestCount() const;
     // While set, requests are held unanswered (up to 10 s): a silent server.
     std::atomic<bool> hold{false};
+    // While set, a connection is reset once the whole reply has reached the
+    // client, instead of ending in order.
+    std::atomic<bool> resetAfterReply{false};
 
 private:
     struct File {
