@@ -49,6 +49,25 @@ QString Q(const std::string &s) { return QString::fromStdString(s); }
 std::string S(const QString &s) { return s.toStdString(); }
 std::string F41(double v) { return FormatFixed(v, 1, 4); }
 
+// The widest text of each saved-LOP column: all digits of the widest kind,
+// signs and letters, and the longest body name of the list.
+QStringList WidestLopCells(const QComboBox &bodies, const QFont &font)
+{
+    const QFontMetrics fm(font);
+    QString name;
+    for (int i = 0; i < bodies.count(); ++i)
+        if (fm.horizontalAdvance(bodies.itemText(i)) > fm.horizontalAdvance(name))
+            name = bodies.itemText(i);
+    return {QStringLiteral("20"),
+            Q(AngleToStrDM1(-88.8888, "NS")),
+            Q(AngleToStrDM1(-178.8888, "WE")),
+            Q(FormatFixed(-888.8, 1, 4)),
+            name,
+            Q(HoursToHMS(-20.888)),
+            Q(AngleToStrDM1(-88.8888, " -")),
+            Q(FormatFixed(358, 0, 3) + DegreeSign)};
+}
+
 template <class W> W *Named(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
@@ -164,16 +183,8 @@ TFormBsv32::TFormBsv32(QWidget *parent) : QWidget(parent, Qt::Window)
     CurrentLopValid = false;
     FixValid = false;
     GridRetasPosicao->SetTitles({"#", "Lat", "Lon", "Intercept", "Object", "Time", "Hi", "Az"});
-    QString longestName;
-    const QFontMetrics names(GridRetasPosicao->font());
-    for (int i = 0; i < LBStars->count(); ++i)
-        if (names.horizontalAdvance(LBStars->itemText(i)) > names.horizontalAdvance(longestName))
-            longestName = LBStars->itemText(i);
-    GridRetasPosicao->FitColumns({QStringLiteral("20"), Q(AngleToStrDM1(-88.8888, "NS")),
-                                  Q(AngleToStrDM1(-178.8888, "WE")), Q(FormatFixed(-888.8, 1, 4)), longestName,
-                                  Q(HoursToHMS(-20.888)), Q(AngleToStrDM1(-88.8888, " -")),
-                                  Q(FormatFixed(358, 0, 3) + DegreeSign)},
-                                 LopRowsShown);    runCommand(this, [this] { LoadStoredLOPs(); });
+    GridRetasPosicao->FitColumns(WidestLopCells(*LBStars, GridRetasPosicao->font()), LopRowsShown);
+    runCommand(this, [this] { LoadStoredLOPs(); });
     ApLat = ApLon = 0;
     const QString fmt = QStringLiteral(" (") + Q(AppFormat().ShortDateFormat) + QStringLiteral(")");
     EdLocalDate->setToolTip(EdLocalDate->toolTip() + fmt);
