@@ -132,6 +132,8 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     m_start->CelestialWindow = l.celestial.get();
     m_start->StarFinderWindow = l.finder.get();
     m_start->CheckDesktopChanged = [c = l.chart.get()] { c->CheckDesktopChanged(); };
+    m_start->DesktopChanged = [c = l.chart.get()] { return c->Carta->DesktopChanged(); };
+    m_start->SaveDesktopAs = [c = l.chart.get()] { c->SaveDesktopAsClick(); };
     m_start->ShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Start)); };
 
     // Chart window.

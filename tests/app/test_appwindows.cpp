@@ -109,6 +109,53 @@ TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
     SetShowMsgOnceRunner(nullptr);
 }
 
+// Closing the program with a changed desktop whose save fails: the question
+// comes again (Yes, No, Cancel). Cancel keeps the program running; Yes offers
+// another name, and a cancelled name dialog brings the question back too.
+TEST(AppWindows, AFailedSaveAtExitAsksAgain)
+{
+    ScriptedPrompter sp;
+    Program program(sp);
+    const QString bad = program.dir.filePath("no/such/folder/trip.bsv");
+    const QString good = program.dir.filePath("trip.bsv");
+    {
+        TAppWindows &windows = *program.windows;
+        TFormBrisavantSplash &start = windows.Start();
+        start.show();
+        TLogCarta &carta = *windows.Chart().Carta;
+        carta.Routes.push_back(std::make_unique<TChtRoute>());
+        carta.Routes.back()->AddPoint("", 1, 2, 0);
+        carta.RoutesChanged = true;
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Cancel);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_TRUE(start.isVisible()); // still running
+        EXPECT_TRUE(carta.DesktopChanged());
+        ASSERT_GE(sp.asked.size(), 4u);
+        EXPECT_EQ(sp.asked[0].text, "Desktop changed. Save?");
+        EXPECT_EQ(sp.asked[2].kind, PromptKind::Error);
+        EXPECT_EQ(sp.asked[2].text, "Error creating file " + bad);
+        EXPECT_EQ(sp.asked[3].text, "Desktop changed. Save?");
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectCancel(PromptKind::SaveFile)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectText(PromptKind::SaveFile, good);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_FALSE(start.isVisible());
+        EXPECT_FALSE(carta.DesktopChanged());
+    }
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_TRUE(sp.unexpected.empty())
+        << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
+}
+
 #include "../serial/PtyPair.h"
 #include "base/Errors.h"
 #include "serial/SerPort.h"

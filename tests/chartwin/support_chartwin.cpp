@@ -21,6 +21,14 @@ namespace chartwintest {
 std::string ChartData(const char *name) { return std::string(BSV_TEST_DATA) + "/chart/" + name; }
 QString OwnData(const char *name) { return QString(BSV_TEST_DATA) + "/chartwin/" + name; }
 
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }
+
 FileServer::FileServer()
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -24,6 +24,8 @@ namespace chartwintest {
 
 std::string ChartData(const char *name);  // tests/data/chart/<name>
 QString OwnData(const char *name);        // tests/data/chartwin/<name>
+QByteArray ReadAll(const QString &path);  // the file's bytes; empty when it cannot be read
+QByteArray ChartBytes(const char *name);  // the bytes of tests/data/chart/<name>
 
 class FileServer {
 public:

@@ -28,14 +28,6 @@ using namespace chartwintest;
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }
-
 bool WaitFor(const std::function<bool()> &done, int ms = 15000)
 {
     for (int waited = 0; waited < ms; waited += 20) {
