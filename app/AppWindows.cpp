@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/FirstRun.h"
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
 #include "celestial/CelestialLinks.h"
@@ -11,9 +12,11 @@
 #include "chartwin/fchbsv32.h"
 #include "controls/NavEdit.h"
 #include "gps/fgpsxf.h"
+#include "serial/SerPort.h"
 #include "starfinder/fTAstroChart.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include <QCoreApplication>
 
 namespace bsv {
@@ -99,7 +102,15 @@ struct TAppWindows::Links {
 
 TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links>())
 {
+    // A failure in a serial port's event handler (a read error of the GPS
+    // receiver) reaches the user as any other command's error; the port
+    // component calls this on the main thread only.
+    TSerCustomComPort::SetExceptionHandler([](const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        runQuietly("serial port", [&] { prompter().ErrorBox(nullptr, text); });
+    });
     Links &l = *m_links;
+    const bool firstRun = IsFirstRun(); // asked before any window can store a setting
     m_start = std::make_unique<TFormBrisavantSplash>();
     l.chart = std::make_unique<TFormCartaNav>();
     FormCartaNav = l.chart.get();
@@ -123,7 +134,9 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     m_start->CelestialWindow = l.celestial.get();
     m_start->StarFinderWindow = l.finder.get();
     m_start->CheckDesktopChanged = [c = l.chart.get()] { c->CheckDesktopChanged(); };
-    m_start->ShowHelp = [] { ShowHelp(); };
+    m_start->DesktopChanged = [c = l.chart.get()] { return c->Carta->DesktopChanged(); };
+    m_start->SaveDesktopAs = [c = l.chart.get()] { c->SaveDesktopAsClick(); };
+    m_start->ShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Start)); };
 
     // Chart window.
     l.chart->GpsWindow = l.gps.get();
@@ -138,7 +151,12 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->StarFinderWindow = [link = l.starLink.get()] { return link; };
     l.celestial->OnShowAlmanacPages = [a = l.almanac.get()] { ShowAndRaise(a); };
     l.celestial->OnShowDisclaimer = [w = l.celestial.get()] { ShowDisclaimer(w); };
-    l.celestial->OnShowHelp = [] { ShowHelp(); };
+    l.celestial->OnShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Celestial)); };
+
+    // A newcomer's chart window shows the world, not an empty ocean; a
+    // failure leaves the plain view the later runs start with.
+    if (firstRun)
+        runQuietly("world chart", [&] { OpenWorldChart(*l.chart); });
 }
 
 TFormCartaNav &TAppWindows::Chart() const { return *m_links->chart; }
@@ -164,6 +182,7 @@ TAppWindows::~TAppWindows()
     runQuietly("chart window", [&] { l.chart.reset(); });
     FormCartaNav = nullptr;
     runQuietly("start window", [&] { m_start.reset(); });
+    TSerCustomComPort::SetExceptionHandler({});
 }
 
 } // namespace bsv

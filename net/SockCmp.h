@@ -31,6 +31,8 @@ enum class TConnectStatus {
 
 // The user's attention for a failure or a time-out count.
 void NetBeep();
+// What NetBeep does (the application's beep); tests replace it to count beeps.
+std::function<void()> &NetBeepFunction();
 
 // The HTTP proxy's reply to CONNECT, read a byte at a time as it arrives:
 // four bytes, a word, blanks, the three characters of the status code (the
