@@ -246,7 +246,7 @@ std::string LOPToLine(const TRetaDeAltura &r, const FormatSettings &fs)
         const TDateTime gmt = ComposeDateTime(EncodeDate(r.GMTYear, r.GMTMonth, r.GMTDay), CheckFinite(r.GMTHours) / 24.0);
         CheckFinite(r.LocalDateTime);
         const std::string sep = ";";
-        return lineSafe(Utf8Left(r.Astro, NameMaxChars)) + sep
+        return Utf8Left(lineSafe(r.Astro), NameMaxChars) + sep
                + DateTimeToStr(gmt, fs) + sep
                + DateTimeToStr(r.LocalDateTime, fs) + sep
                + fixed(r.TimeZone, 1, 5) + sep
@@ -264,7 +264,7 @@ std::string LOPToLine(const TRetaDeAltura &r, const FormatSettings &fs)
                + fixed(r.SemiDiameterCorr, 1, 5) + sep
                + fixed(r.Intercept, 1, 5) + sep
                + fixed(r.Zn, 1, 5) + sep
-               + lineSafe(Utf8Left(r.Comments, CommentsMaxChars));
+               + Utf8Left(lineSafe(r.Comments), CommentsMaxChars);
     } catch (const Error &) {
         return LOPToLineError;
     }

@@ -146,6 +146,11 @@ std::string EncodeFileText(std::string_view utf8)
     // in UTF-8, which reads back as it stands.
     if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)))
         return out;
+    // Text that itself begins with U+FEFF would lose it to the reader, which
+    // takes a leading byte-order mark for none of the text: it gets one.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (utf8.substr(0, bom.size()) == bom)
+        return std::string(bom) + std::string(utf8);
     return std::string(utf8);
 }
 

@@ -2,7 +2,8 @@
 // File text: read as UTF-8 when the bytes are valid UTF-8, else as
 // Windows-1252; written as Windows-1252 when every character fits, else UTF-8
 // without a byte-order mark (also when the Windows-1252 bytes would read
-// back as UTF-8 of other text). In memory, text is UTF-8.
+// back as UTF-8 of other text; text that itself begins with U+FEFF gets a
+// mark, which the reader skips). In memory, text is UTF-8.
 #include <string>
 #include <string_view>
 #include <vector>

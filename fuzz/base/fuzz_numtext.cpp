@@ -94,13 +94,17 @@ void CheckInt(const std::string &s)
     const std::string t = Trimmed(s);
     const std::optional<std::int32_t> v = TryStrToInt(s);
     std::optional<std::int64_t> oracle;
-    if (!t.empty() && t[0] == '$') {
-        const std::string h = t.substr(1);
+    const bool sign = !t.empty() && (t[0] == '+' || t[0] == '-');
+    if (t.size() > (sign ? 1u : 0u) && t[sign ? 1 : 0] == '$') {
+        // "$" and 1 to 8 hexadecimal digits, a sign before it as the old
+        // runtime took it, wrapped into 32 bits.
+        const std::string h = t.substr(sign ? 2 : 1);
         bool ok = !h.empty() && h.size() <= 8;
         for (char c : h)
             ok = ok && IsHex(c);
+        const std::int64_t magnitude = ok ? std::int64_t(std::strtoull(h.c_str(), nullptr, 16)) : 0;
         if (ok)
-            oracle = std::int32_t(std::uint32_t(std::strtoul(h.c_str(), nullptr, 16)));
+            oracle = std::int32_t(std::uint32_t(std::uint64_t(t[0] == '-' ? -magnitude : magnitude)));
     } else {
         std::size_t i = (!t.empty() && (t[0] == '+' || t[0] == '-')) ? 1 : 0;
         bool ok = i < t.size() && t.size() - i <= 12;

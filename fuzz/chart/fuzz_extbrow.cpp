@@ -3,7 +3,8 @@
 // through the command (else the desktop's opener); the link reaches the
 // program as one argument (or inside the one that held "%s"), encoded so that
 // it holds no blank, control, quote, backslash or non-ASCII character and
-// names the host the mark's text named.
+// names the host the mark's text named; what goes to the BROWSER command
+// also holds none of the characters a shell treats specially.
 #include "chart/extbrow.h"
 #include "FuzzApp.h"
 
@@ -44,10 +45,13 @@ bool WebLink(const QUrl &u)
     return u.isValid() && !u.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-void CheckLink(const QString &link, const QUrl &from)
+// shellInert: the link went to the BROWSER command, which may be a shell.
+void CheckLink(const QString &link, const QUrl &from, bool shellInert)
 {
+    static const QString shell = QStringLiteral("$`\"'\\;&|<>()*");
     for (QChar c : link)
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'"' || c == u'\\' || c == u'`')
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == u'"' || c == u'\\' || c == u'`' ||
+            (shellInert && shell.contains(c)))
             std::abort();
     const QUrl back(link, QUrl::StrictMode);
     if (!WebLink(back) || back.host() != from.host())
@@ -92,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!opener.opened.isEmpty()) {
         if (!launches.isEmpty() && launcherWorks)
             std::abort(); // opened twice
-        CheckLink(opener.opened.first().toString(QUrl::FullyEncoded), asGiven);
+        CheckLink(opener.opened.first().toString(QUrl::FullyEncoded), asGiven, false);
     }
     if (launches.isEmpty())
         return 0;
@@ -107,9 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (held == 0) {
         if (args.size() != words.size() + 1 || args.mid(0, words.size()) != words)
             std::abort();
-        CheckLink(args.last(), asGiven);
-    } else if (args.size() != words.size()) {
-        std::abort();
+        CheckLink(args.last(), asGiven, true);
+    } else {
+        if (args.size() != words.size())
+            std::abort();
+        // An argument with one "%s" holds the link between its two parts.
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QStringList parts = words[i].split(QLatin1String("%s"));
+            if (parts.size() != 2)
+                continue;
+            const QString &a = args[i];
+            if (!a.startsWith(parts[0]) || !a.endsWith(parts[1]) || a.size() < parts[0].size() + parts[1].size())
+                std::abort();
+            CheckLink(a.mid(parts[0].size(), a.size() - parts[0].size() - parts[1].size()), asGiven, true);
+        }
     }
     return 0;
 }

@@ -219,6 +219,22 @@ TEST(LOPLine, FieldsThatCannotBeWrittenFailTheWholeLine)
     EXPECT_EQ(LOPToLine(r, fs), "Error saving LOP");
 }
 
+// Line breaks become " / " before the name and the comments are cut to their
+// limits, so the written fields stay within them and read back as written.
+TEST(LOPLine, LineBreaksDoNotStretchTheFieldsPastTheirLimits)
+{
+    FormatSettings fs;
+    TRetaDeAltura r = goldenRecord();
+    r.Astro = "Si\r\r\r\rrius";
+    r.Comments = std::string(250, 'c') + "\n\n\n";
+    const std::string line = LOPToLine(r, fs);
+    TRetaDeAltura back;
+    ASSERT_TRUE(LineToLOP(line, back, fs));
+    EXPECT_EQ(back.Astro, "Si /  /  /  / r");
+    EXPECT_EQ(back.Comments.size(), 255u);
+    EXPECT_EQ(LOPToLine(back, fs), line);
+}
+
 TEST(LOPLine, ReadsBackWhatWasWritten)
 {
     FormatSettings fs;
