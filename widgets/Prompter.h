@@ -46,6 +46,15 @@ Prompter &prompter();
 // Installs p (not owned); nullptr restores the QtPrompter.
 void setPrompter(Prompter *p);
 
+// The window a box or dialog asked for from `parent` belongs to: the window
+// holding `parent`, else the modal window in front, else the active window.
+QWidget *PromptOwner(QWidget *parent);
+// Some window that stays on top of the others (GPS window, leg calculator,
+// a floating band) is shown: the boxes must then stay on top as well.
+bool StayOnTopWindowShown();
+
+// Message boxes and the standard dialogs, each owned by PromptOwner(parent),
+// modal for the whole program and, while StayOnTopWindowShown(), on top.
 class QtPrompter : public Prompter {
 public:
     void Information(QWidget *parent, const QString &text) override;
