@@ -4,6 +4,7 @@
 #include "net/URLLabel.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
+#include "widgets/UiUtils.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -17,7 +18,8 @@ void ShowAndRaise(QWidget *w)
 {
     if (!w)
         return;
-    if (w->isVisible() && w->isMinimized())
+    // Also a window hidden while minimised: show() alone would bring it back minimised.
+    if (w->isMinimized())
         w->showNormal();
     w->show();
     w->raise();
@@ -88,8 +90,7 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     // A single border, centred on the screen.
     adjustSize();
     setFixedSize(sizeHint());
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TFormBrisavantSplash::BChartNavigationClick() { ShowAndRaise(ChartWindow); }

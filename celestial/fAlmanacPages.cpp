@@ -9,6 +9,7 @@
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
 #include "widgets/UiCtrls.h"
+#include "widgets/UiUtils.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -107,8 +108,7 @@ TFormAlmanacPages::TFormAlmanacPages(QWidget *parent) : QWidget(parent, Qt::Wind
 
     EdDate->SetDate(std::floor(NowLocal()));
     resize(760, 560);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 TFormAlmanacPages::~TFormAlmanacPages()

@@ -350,7 +350,9 @@ void TFormBsv32::SetupSettings()
     Settings->SetSoftwareVersion(QStringLiteral("CurrentVersion"));
     Settings->SetRegistryRootKey(prkCurrentUser);
     Settings->SaveLocation = pslRegistry;
-    Settings->FormSaveOpt = pfsLeft | pfsTop;
+    // A single border: the place is kept, not the size; centred at first.
+    Settings->UseSingleBorderDefaults();
+    Settings->ScreenCenter = true;
     for (const char *path :
          {"EdWatchError.Value", "EdAltitude.Position", "EdTimeZone.Value", "EdDip.Value", "EdGMTDate.Text",
           "EdGMTTime.Value", "EdIE.Value", "EdLatitude.Position", "EdLocalDate.Text", "EdLocalTime.Value",

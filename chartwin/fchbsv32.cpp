@@ -19,6 +19,7 @@
 #include "widgets/ExplBtn.h"
 #include "widgets/FrameAnim.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -195,6 +196,7 @@ TFormCartaNav::TFormCartaNav(QWidget *parent) : QMainWindow(parent)
             [this](int v) { runCommand(this, [&] { ScrollLatChange(v); }); });
     PanelManager1->OnPanelChange = [this](TMPanel *b) { runCommand(this, [&] { PanelChange(b); }); };
     PanelManager1->installEventFilter(this);
+    CentreOnScreen(this);
 
     FormCreate();
 }

@@ -294,6 +294,7 @@ TFormStarFinder::TFormStarFinder(QWidget *parent, Clock localNow) : QWidget(pare
     Settings->SetCompanyName(QStringLiteral("Quorvel"));
     Settings->SetSoftwareName(QStringLiteral("Brisavant"));
     Settings->SetSoftwareVersion(QStringLiteral("CurrentVersion"));
+    Settings->ScreenCenter = true;
     addSettings();
     Settings->Loaded();
     EdTimeZone->Loaded();

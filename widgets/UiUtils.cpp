@@ -1,6 +1,8 @@
 #include "widgets/UiUtils.h"
 #include "widgets/QtColor.h"
 #include <QApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QPainter>
 #include <QWidget>
 
@@ -115,5 +117,19 @@ QString EllipsizeText(const QString &text, const QFontMetrics &fm, int maxWidth)
 }
 
 bool IsApplicationForeground() { return QApplication::activeWindow() != nullptr; }
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!window || !screen)
+        return;
+    if (QLayout *layout = window->layout())
+        layout->activate(); // a window smaller than its layout's minimum grows now
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect area = screen->availableGeometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
+}
 
 } // namespace bsv

@@ -49,4 +49,9 @@ inline QString TextOfIdent(const QString &text) { return text; }
 // True when one of this application's windows is the active window.
 bool IsApplicationForeground();
 
+// Places a window "centred on the screen": at the centre of the primary
+// screen's work area, by the size it will be shown at (its layout's minimum,
+// or the size showing would give a window nobody has sized yet).
+void CentreOnScreen(QWidget *window);
+
 } // namespace bsv
