@@ -2,6 +2,7 @@
 #include "app/AppIcon.h"
 #include "app/fBsvdisc.h"
 #include "net/URLLabel.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/UiUtils.h"
@@ -47,27 +48,27 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     names->addWidget(title);
     names->addWidget(new QLabel(QStringLiteral("Version 3.0 - Win 32"), this));
     URLLabel = new TURLLabel(this);
-    URLLabel->setText(QStringLiteral("brisavant.example.org"));
-    URLLabel->SetURL(QStringLiteral("https://brisavant.example.org/"));
+    SetWebAddress(QString());
     names->addWidget(URLLabel);
     names->addStretch();
     head->addLayout(names);
     top->addLayout(head);
 
-    auto button = [this](const char *name, const char *caption) {
+    auto button = [this](const char *name, const char *caption, TButtonBitmap bitmap) {
         auto *b = new TExplorerButton(this);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(QString::fromUtf8(caption));
         b->setMinimumSize(150, 28);
+        SetUpWindowButton(b, bitmap);
         return b;
     };
-    BChartNavigation = button("BChartNavigation", "Chart &Navigation");
+    BChartNavigation = button("BChartNavigation", "Chart &Navigation", TButtonBitmap::Chart);
     BChartNavigation->setToolTip(QStringLiteral("Open chart window"));
-    BCelestialNavigation = button("BCelestialNavigation", "&Celestial Navigation");
-    BStarFinder = button("BStarFinder", "&Star Finder");
-    BHelp = button("BHelp", "&Help");
-    BDisclaimer = button("BDisclaimer", "&Important information");
-    BCloseBsv = button("BCloseBsv", "&Close");
+    BCelestialNavigation = button("BCelestialNavigation", "&Celestial Navigation", TButtonBitmap::Celestial);
+    BStarFinder = button("BStarFinder", "&Star Finder", TButtonBitmap::StarFinder);
+    BHelp = button("BHelp", "&Help", TButtonBitmap::Help);
+    BDisclaimer = button("BDisclaimer", "&Important information", TButtonBitmap::Information);
+    BCloseBsv = button("BCloseBsv", "&Close", TButtonBitmap::Close);
     auto *grid = new QGridLayout;
     grid->addWidget(BChartNavigation, 0, 0);
     grid->addWidget(BCelestialNavigation, 1, 0);
@@ -91,6 +92,14 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     adjustSize();
     setFixedSize(sizeHint());
     CentreOnScreen(this);
+}
+
+void TFormBrisavantSplash::SetWebAddress(const QString &address)
+{
+    URLLabel->setText(address);
+    URLLabel->SetURL(address);
+    // No address, no link: an empty or dead link would lead nowhere.
+    URLLabel->setHidden(address.isEmpty());
 }
 
 void TFormBrisavantSplash::BChartNavigationClick() { ShowAndRaise(ChartWindow); }

@@ -4,6 +4,7 @@
 #include "astro/Astros.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
@@ -87,6 +88,8 @@ TFormAlmanacPages::TFormAlmanacPages(QWidget *parent) : QWidget(parent, Qt::Wind
     PrinterSetup = PrintMenu->addAction(QStringLiteral("Printer setup..."));
     ChooseFont1 = PrintMenu->addAction(QStringLiteral("Choose Font..."));
     BPrint->SetDropDownMenu(PrintMenu);
+    SetUpWindowButton(BMakePages, TButtonBitmap::Page);
+    SetUpWindowButton(BPrint, TButtonBitmap::Print, WindowButtonOptions | boShowDownPattern);
 
     auto *row = new QHBoxLayout(panel);
     row->addWidget(dateLabel);

@@ -38,6 +38,7 @@ namespace bsv {
 
 class TAstro;
 class TDateEdit;
+class TExplorerButton;
 class TKvCheckBox;
 class TKvPositionEdit;
 class TKvTimeEdit;
@@ -97,10 +98,10 @@ public:
     QPushButton *BNow = nullptr;
     QPushButton *BGetSystemTimeZone = nullptr;
     QTabWidget *TabbedNotebook1 = nullptr;
-    QPushButton *BAbreCarta = nullptr;   // "&Chart"
-    QPushButton *BStarFinder = nullptr;  // "S&tar finder"
-    QPushButton *BDisclaimer = nullptr;
-    QPushButton *BHelp = nullptr;
+    TExplorerButton *BAbreCarta = nullptr;  // "&Chart"
+    TExplorerButton *BStarFinder = nullptr; // "S&tar finder"
+    TExplorerButton *BDisclaimer = nullptr;
+    TExplorerButton *BHelp = nullptr;
 
     // ---- "Line of Position" page ----
     TKvCheckBox *CBLowerLimbLOP = nullptr;

@@ -9,6 +9,7 @@
 #include "controls/PManager.h"
 #include "net/SockCmp.h"
 #include "net/httpxfer.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/FrameAnim.h"
@@ -88,10 +89,13 @@ void TFormCartaNav::BuildLocationBand()
     BStop->SetCaption(QStringLiteral("Stop"));
     BStop->setToolTip(QStringLiteral("Stop download"));
     BStop->SetEnabled(false);
+    SetUpWindowButton(BStop, TButtonBitmap::Stop);
+    BStop->SetDisabledBitmap(ButtonBitmap(TButtonBitmap::StopDisabled));
     lay->addWidget(BStop);
     BRefresca = new TExplorerButton(MPanelLocation);
     BRefresca->SetCaption(QStringLiteral("Refresh"));
     BRefresca->setToolTip(QStringLiteral("Refresh desktop"));
+    SetUpWindowButton(BRefresca, TButtonBitmap::Refresh);
     lay->addWidget(BRefresca);
     Farol = new TAnimated(MPanelLocation);
     Farol->SetBitMap(TAnimated::DownloadLampStrip());

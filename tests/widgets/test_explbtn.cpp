@@ -1,4 +1,5 @@
 #include "widgets/ExplBtn.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/QtColor.h"
 #include <QApplication>
 #include <QEnterEvent>
@@ -442,4 +443,30 @@ TEST(ExplorerButton, TransparentLeavesTheParentVisible)
     b.SetOptions(boShowBevel);
     EXPECT_TRUE(b.testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(qAlpha(b.Render().pixel(10, 10)), 255);
+}
+
+// The windows' bitmaps: 16 x 16, keyed by their top-left pixel, each a
+// picture whose grey version keeps a dark outline or shape on the light face
+// (the disabled stop sign is never greyed: it is the disabled look).
+TEST(ButtonBitmaps, KeyedPicturesThatStayVisibleInGrey)
+{
+    const QRgb white = qRgb(255, 255, 255), light = ToQColor(clBtnHighlight).rgb();
+    for (int i = 0; i <= int(TButtonBitmap::Refresh); ++i) {
+        SCOPED_TRACE(i);
+        const QImage b = ButtonBitmap(TButtonBitmap(i));
+        ASSERT_EQ(b.size(), QSize(16, 16));
+        EXPECT_EQ(b.pixel(0, 0), ButtonBitmapKey() | 0xFF000000u);
+        const QImage grey = MakeGreyBitmap(b, TExplorerButtonShadingType::stMedium);
+        int drawn = 0, dark = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (b.pixel(x, y) != b.pixel(0, 0)) {
+                    ++drawn;
+                    dark += grey.pixel(x, y) != white && grey.pixel(x, y) != light;
+                }
+        EXPECT_GT(drawn, 40);
+        if (TButtonBitmap(i) != TButtonBitmap::StopDisabled) {
+            EXPECT_GE(dark, 20) << "the grey version hardly shows on the face";
+        }
+    }
 }
