@@ -5,6 +5,10 @@
 #include "QtTyping.h"
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
+#include "app/fBsvdisc.h"
+#include "chart/fchtset.h"
+#include "chartwin/fedposit.h"
+#include "celestial/fedlop.h"
 #include "astro/Astros.h"
 #include "celestial/fAlmanacPages.h"
 #include "celestial/fBsv32.h"
@@ -97,6 +101,27 @@ TEST_F(Desktop, FirstRunCentresEveryWindow)
         EXPECT_LE(std::abs(c.x() - centre.x()), 3) << w->frameGeometry().x();
         EXPECT_LE(std::abs(c.y() - centre.y()), 3) << w->frameGeometry().y();
         w->hide();
+    }
+    // The dialogs said to open centred on the screen do so even when the
+    // window that opens them stands in a corner.
+    for (QWidget *w : {static_cast<QWidget *>(&program->Chart()), static_cast<QWidget *>(&program->Celestial()),
+                       static_cast<QWidget *>(&program->Start())}) {
+        w->move(0, 0);
+        Show(w);
+    }
+    const std::pair<const char *, std::function<QDialog *()>> dialogs[] = {
+        {"chart colours", [&] { return new TFormEditaLogCarta(&program->Chart()); }},
+        {"position entry", [&] { return new TFormEditaPosicao(&program->Chart()); }},
+        {"line of position", [&] { return new TDlgEditLOP(&program->Celestial()); }},
+        {"important information", [&] { return new TFormBsvDisclaimer(&program->Start()); }},
+    };
+    for (const auto &[name, make] : dialogs) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QDialog> d(make());
+        Show(d.get());
+        const QPoint c = d->frameGeometry().center();
+        EXPECT_LE(std::abs(c.x() - centre.x()), 3) << d->frameGeometry().x();
+        EXPECT_LE(std::abs(c.y() - centre.y()), 3) << d->frameGeometry().y();
     }
     EXPECT_TRUE(prompts.unexpected.empty());
 }
