@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -111,34 +112,34 @@ std::optional<QString> QtPrompter::InputBox(QWidget *parent, const QString &capt
 }
 
 namespace {
-std::optional<QString> RunFileDialog(QFileDialog &dlg)
+std::optional<QString> RunFileDialog(QFileDialog &dlg, const QString &defaultSuffix)
 {
-    if (RunModal(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (RunModal(dlg) != QDialog::Accepted)
         return std::nullopt;
-    QString s = dlg.selectedFiles().constFirst();
-    if (s.isEmpty())
+    const QString name = dlg.selectedFiles().value(0);
+    if (name.isEmpty())
         return std::nullopt;
-    return s;
+    return name;
 }
 } // namespace
 
 std::optional<QString> QtPrompter::OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter)
+                                                const QString &filter, const QString &defaultSuffix)
 {
     QFileDialog dlg(PromptOwner(parent), caption, dir, filter);
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
-    return RunFileDialog(dlg);
+    return RunFileDialog(dlg, defaultSuffix);
 }
 
 std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter, bool confirmOverwrite)
+                                                const QString &filter, bool confirmOverwrite,
+                                                const QString &defaultSuffix)
 {
     QFileDialog dlg(PromptOwner(parent), caption, dir, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
-    return RunFileDialog(dlg);
+    return RunFileDialog(dlg, defaultSuffix);
 }
 
 bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
@@ -251,22 +252,38 @@ std::optional<QString> ScriptedPrompter::InputBox(QWidget *, const QString &, co
     return r->text;
 }
 
+namespace {
+// The name a file dialog hands back for the typed one.
+QString WithDefaultSuffix(const QString &name, const QString &defaultSuffix)
+{
+    if (defaultSuffix.isEmpty() || name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    return name + QLatin1Char('.') + defaultSuffix;
+}
+} // namespace
+
 std::optional<QString> ScriptedPrompter::OpenFileName(QWidget *, const QString &caption, const QString &,
-                                                      const QString &)
+                                                      const QString &, const QString &defaultSuffix)
 {
     auto r = take(PromptKind::OpenFile, caption);
     if (!r || r->answer == Answer::Cancel)
         return std::nullopt;
-    return r->text;
+    return WithDefaultSuffix(r->text, defaultSuffix);
 }
 
-std::optional<QString> ScriptedPrompter::SaveFileName(QWidget *, const QString &caption, const QString &,
-                                                      const QString &, bool)
+std::optional<QString> ScriptedPrompter::SaveFileName(QWidget *parent, const QString &caption,
+                                                      const QString &, const QString &, bool confirmOverwrite,
+                                                      const QString &defaultSuffix)
 {
     auto r = take(PromptKind::SaveFile, caption);
     if (!r || r->answer == Answer::Cancel)
         return std::nullopt;
-    return r->text;
+    const QString name = WithDefaultSuffix(r->text, defaultSuffix);
+    const QString question =
+        QFileInfo(name).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
+    if (confirmOverwrite && QFileInfo::exists(name) && !Question(parent, question))
+        return std::nullopt;
+    return name;
 }
 
 bool ScriptedPrompter::PrintDialog(QWidget *, QPrinter &printer)
