@@ -382,9 +382,9 @@ void TPFormSettings::ApplyPlacement(std::vector<std::unique_ptr<TPSetting>> &val
 
 void TPFormSettings::TrackNormalPlacement()
 {
+    // In any other state the window's geometry is not its normal one.
     QWidget *form = m_form;
-    if (form && form->isVisible() &&
-        !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if (form && !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         m_normal = QRect(form->pos(), form->size());
 }
 

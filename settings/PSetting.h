@@ -363,8 +363,8 @@ private:
     bool m_wasMainWindow = false;
     // The window's normal (restored) rectangle as it is saved and restored:
     // the frame's top-left corner and the client size. Kept while the window
-    // is shown in its normal state, so that a maximised or minimised window
-    // stores the place it comes back to.
+    // is in its normal state, so that a maximised or minimised window stores
+    // the place it comes back to.
     QRect m_normal;
 };
 
