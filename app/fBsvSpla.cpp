@@ -69,7 +69,7 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     BStarFinder = button("BStarFinder", "&Star Finder", TButtonBitmap::StarFinder);
     BHelp = button("BHelp", "&Help", TButtonBitmap::Help);
     BDisclaimer = button("BDisclaimer", "&Important information", TButtonBitmap::Information);
-    BCloseBsv = button("BCloseBsv", "&Close", TButtonBitmap::Close);
+    BCloseBsv = button("BCloseBsv", "C&lose", TButtonBitmap::Close); // Alt+C is "&Celestial Navigation"
     auto *grid = new QGridLayout;
     grid->addWidget(BChartNavigation, 0, 0);
     grid->addWidget(BCelestialNavigation, 1, 0);
@@ -123,7 +123,7 @@ void TFormBrisavantSplash::BDisclaimerClick()
 void TFormBrisavantSplash::BCloseBsvClick()
 {
     if (BCloseBsv->Caption() == QStringLiteral("&Ok")) {
-        BCloseBsv->SetCaption(QStringLiteral("&Close"));
+        BCloseBsv->SetCaption(QStringLiteral("C&lose"));
         ShowAndRaise(ChartWindow);
         return;
     }

@@ -1,6 +1,7 @@
 // The star finder window driven as a user would: place and instant typed in,
 // "&Calculate" clicked, a body picked from the list, the sky animated by
 // ticks of an injected clock, the list and the chart printed into PDFs.
+#include "ReferenceEphemeris.h"
 #include "astro/Astros.h"
 #include "astro/PACalc.h"
 #include "astro/Trigonom.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 using namespace bsv;
@@ -48,23 +50,32 @@ QString PdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The bodies above the horizon, in the window's order, computed independently.
+// Hc of every body (degrees) seen from a place at an instant, from the
+// reference table made with other libraries.
+std::map<std::string, double> ReferenceHc(TDateTime ut, double lat, double lon)
+{
+    std::map<std::string, double> hc;
+    for (const test::RefSight &s : test::ReferenceSights(test::UTText(ut), lat, lon))
+        hc[s.body] = s.hc;
+    return hc;
+}
+
+// The bodies above the horizon by the reference table, in the window's
+// order (Sun, Moon, planets, stars). None of them may lie so near the
+// horizon (0.2') that the reference cannot decide.
 QStringList VisibleBodies(TDateTime ut, double lat, double lon)
 {
-    const DateParts d = DecodeDate(ut);
-    const double hours = (ut - std::trunc(ut)) * 24.0;
-    QStringList names;
+    const std::map<std::string, double> hc = ReferenceHc(ut, lat, lon);
     std::vector<TAstro *> all{Sol, Lua};
     for (TPlaneta *p : Planetas)
         all.push_back(p);
     for (TEstrela *s : Estrelas)
         all.push_back(s);
+    QStringList names;
     for (TAstro *a : all) {
-        double gha, dec, hc, lha, ic, zn;
-        bool above;
-        a->CalcGHADec(d.day, d.month, d.year, hours, gha, dec);
-        SightReductionNoRaise(dec, gha, lat, lon, 0, hc, lha, ic, above, zn);
-        if (above)
+        const double h = hc.at(a->Name);
+        EXPECT_GT(std::fabs(h) * 60.0, 0.2) << a->Name << " at the horizon";
+        if (h > 0.0)
             names << QString::fromStdString(a->Name);
     }
     return names;
@@ -132,10 +143,13 @@ TEST_F(StarFinderWindow, ListsAndDrawsTheBodiesAboveTheHorizon)
               "Lat: " + w->EdLatitude->GetPositionText() + "  Lon: " + w->EdLongitude->GetPositionText() + " - " +
                   w->EdGMTDate->text() + " 22:00:00 GMT");
 
-    // Each row shows the body's place as the chart holds it.
+    // Each row shows the body's place as the chart holds it, and the
+    // reference's altitude.
+    const std::map<std::string, double> hc = ReferenceHc(Instant, Lat, Lon);
     for (int r = 1; r <= expected.size(); ++r) {
         const TAstroStarFinder &a = w->SF->Astros()[size_t(r - 1)];
         SCOPED_TRACE(a.Name.toStdString());
+        EXPECT_NEAR(a.Hc, hc.at(a.Name.toStdString()), 0.2 / 60.0);
         EXPECT_EQ(w->GridAstrosVisiveis->Cells(1, r), QString::fromStdString(AngleToStrDM1(a.Hc, " -")));
         EXPECT_EQ(w->GridAstrosVisiveis->Cells(2, r), QString::fromStdString(FormatFixed(a.Zn, 0, 4)) + "°");
         EXPECT_GE(a.Hc, 0);
@@ -161,10 +175,12 @@ TEST_F(StarFinderWindow, FontAndTimeZoneButtons)
     QFont f("Arial");
     f.setPointSize(12);
     prompts.expectFont(f);
+    prompts.expectCancel(PromptKind::Color); // the font stands, the colour stays
+    prompts.expectCancel(PromptKind::Font);  // no colour is asked after a cancelled font
     w->PageControlStarFinder->setCurrentIndex(1);
     QTest::mouseClick(w->BObjNamesFont, Qt::LeftButton);
     EXPECT_EQ(w->SF->ObjNamesFont().pointSize(), 12);
-    prompts.expectCancel(PromptKind::Font);
+    EXPECT_EQ(w->SF->ObjNamesColor(), clYellow);
     QTest::mouseClick(w->BConstNamesFont, Qt::LeftButton);
     EXPECT_EQ(w->SF->ConstNamesFont().pointSize(), 8); // cancelled: unchanged
     QTest::mouseClick(w->CBEcliptica, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->CBEcliptica->height() / 2));
@@ -178,6 +194,49 @@ TEST_F(StarFinderWindow, FontAndTimeZoneButtons)
     w->EdTimeZone->SetValue(7);
     click(w->BGetSystemTimeZone);
     EXPECT_DOUBLE_EQ(w->EdTimeZone->Value(), SystemTimeZone());
+}
+
+// The sky chart's pixels of one colour.
+static int PixelsOf(QWidget *chart, QRgb colour)
+{
+    const QImage img = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(StarFinderWindow, NameButtonsChooseTheFontThenTheColour)
+{
+    placeAndInstant();
+    calculate();
+    ASSERT_GT(w->SF->Astros().size(), 10u);
+    w->PageControlStarFinder->setCurrentIndex(1);
+    click(w->CBObjectNames);
+    click(w->CBNomes);
+    const QColor objects(0x12, 0x9A, 0x56), constellations(0xC8, 0x10, 0x7E);
+    ASSERT_EQ(PixelsOf(w->SF, objects.rgb()), 0);
+    ASSERT_EQ(PixelsOf(w->SF, constellations.rgb()), 0);
+
+    QFont f("Arial");
+    f.setPointSize(10);
+    prompts.expectFont(f).expectColor(objects);
+    QTest::mouseClick(w->BObjNamesFont, Qt::LeftButton);
+    prompts.expectFont(f).expectColor(constellations);
+    QTest::mouseClick(w->BConstNamesFont, Qt::LeftButton);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(w->SF->ObjNamesColor(), 0x569A12); // $00BBGGRR
+    EXPECT_EQ(w->SF->ConstNamesColor(), 0x7E10C8);
+    // The names are drawn in them.
+    EXPECT_GT(PixelsOf(w->SF, objects.rgb()), 20);
+    EXPECT_GT(PixelsOf(w->SF, constellations.rgb()), 20);
+
+    w.reset(); // kept with the window's settings
+    open();
+    EXPECT_EQ(w->SF->ObjNamesColor(), 0x569A12);
+    EXPECT_EQ(w->SF->ConstNamesColor(), 0x7E10C8);
+    EXPECT_TRUE(prompts.unexpected.empty());
 }
 
 TEST_F(StarFinderWindow, SunAltitudeColoursTheSkyAndTheEquatorWorks)
