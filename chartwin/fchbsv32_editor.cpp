@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -201,9 +202,7 @@ void TFormCartaNav::BuildEditorPanel()
     RouteGrid->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Lat"), QStringLiteral("Lon"),
                                           QStringLiteral("Cog"), QStringLiteral("Rng [NM]"), QStringLiteral("Text"),
                                           QStringLiteral("Date/Time")});
-    const int widths[7] = {23, 59, 64, 35, 50, 76, 116};
-    for (int i = 0; i < 7; ++i)
-        RouteGrid->setColumnWidth(i, widths[i]);
+    FitPointGridColumns();
     RouteGrid->verticalHeader()->hide();
     RouteGrid->verticalHeader()->setDefaultSectionSize(14);
     RouteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -384,12 +383,33 @@ void TFormCartaNav::FillPointGrid()
         set(row, 3, cog);
         set(row, 4, rng);
     }
+    FitPointGridColumns();
     LTotalLength->setText(Q(FormatFixed(total, 1, 6)) + QStringLiteral("NM"));
     LNPoints->setText(QString::number(n));
     LRouteOrTrack->setText(track ? QStringLiteral("Track:") : route ? QStringLiteral("Route:") : QStringLiteral("Name:"));
     CBRouteVisible->setEnabled(route != nullptr);
     if (route)
         CBRouteVisible->setChecked(route->Visible);
+}
+
+// Each column at least as wide as its title and every cell's text in the
+// grid's font, and never narrower than its designed width.
+void TFormCartaNav::FitPointGridColumns()
+{
+    static const int designed[7] = {23, 59, 64, 35, 50, 76, 116};
+    // Text is laid out in fractions of a pixel and elided when it passes the
+    // cell by any of them.
+    const QFontMetricsF fm(RouteGrid->font());
+    // The item delegate keeps a focus-frame margin and one pixel on either
+    // side of the text; the grid line takes one more.
+    const int padding = 2 * (RouteGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, RouteGrid) + 1) + 1;
+    for (int c = 0; c < RouteGrid->columnCount(); ++c) {
+        int w = std::max(designed[c], RouteGrid->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < RouteGrid->rowCount(); ++r)
+            if (const QTableWidgetItem *it = RouteGrid->item(r, c))
+                w = std::max(w, int(std::ceil(fm.horizontalAdvance(it->text()))) + padding);
+        RouteGrid->setColumnWidth(c, w);
+    }
 }
 
 // ---- points ----

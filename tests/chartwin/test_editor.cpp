@@ -15,10 +15,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -106,6 +108,31 @@ TEST(ChartWindowEditor, TrackRowsCarryTimesAndLegInformation)
     EXPECT_TRUE(w.PointHint->Visible());
     EXPECT_EQ(w.PointHint->Caption(), "01/06/2024 10:00:00 ");
     EXPECT_EQ(w.SelectedPoint(), &e.track().GetPoint(0));
+}
+
+TEST(ChartWindowEditor, EveryColumnIsAsWideAsItsLongestText)
+{
+    Editor e;
+    TFormCartaNav &w = e.w();
+    QTableWidget *g = w.RouteGrid;
+    const QFontMetricsF fm(g->font());
+    auto need = [&](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
+    // What the item delegate keeps on either side of a cell's text, and the grid line.
+    const int padding = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    for (int row : {0, 1}) { // the route, then the track with its dates
+        e.clickListRow(row);
+        SCOPED_TRACE(row);
+        for (int c = 0; c < g->columnCount(); ++c) {
+            EXPECT_GE(g->columnWidth(c), need(g->horizontalHeaderItem(c)->text()) + padding) << c;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (QTableWidgetItem *it = g->item(r, c))
+                    EXPECT_GE(g->columnWidth(c), need(it->text()) + padding)
+                        << r << "," << c << " \"" << it->text().toStdString() << "\"";
+        }
+    }
+    // The designed widths stay the least.
+    EXPECT_GE(g->columnWidth(0), 23);
+    EXPECT_GE(g->columnWidth(5), 76);
 }
 
 TEST(ChartWindowEditor, ElapsedTimeCountsWholeHours)
