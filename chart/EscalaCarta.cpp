@@ -130,6 +130,17 @@ void TEscalaCarta::DrawGrid()
         }
     };
     Canvas &c = Carta->DrawCanvas();
+    // A label is drawn whole or not at all: one cut by the view's edge would
+    // read as another number ("10°W" as "0°W").
+    auto label = [&](const QString &text, double Lon, double Lat) {
+        int X, Y;
+        LatLonToXY(X, Y, Lon, Lat);
+        X += 2;
+        Y += 2;
+        if (X >= 0 && Y >= 0 && X + c.TextWidth(text) <= Carta->ViewWidth() &&
+            Y + c.TextHeight(text) <= Carta->ViewHeight())
+            Carta->DrawLabel(text, Lon, Lat);
+    };
 
     int A = std::max<int>(-180, int(Trunc(MinLon)));
     int B = std::min<int>(180, int(Round(MaxLon)));
@@ -138,7 +149,7 @@ void TEscalaCarta::DrawGrid()
             continue;
         if (ShowGrid)
             Carta->DrawMeridian(PenStyle::Solid, i);
-        Carta->DrawLabel(GridText(i, "EW"), i, MaxLat);
+        label(GridText(i, "EW"), i, MaxLat);
     }
     if (ShowGrid) {
         c.penStyle = PenStyle::Solid;
@@ -156,7 +167,7 @@ void TEscalaCarta::DrawGrid()
             continue;
         if (ShowGrid)
             Carta->DrawParallel(PenStyle::Solid, j);
-        Carta->DrawLabel(GridText(j, "SN"), MaxLon, j);
+        label(GridText(j, "SN"), MaxLon, j);
     }
     if (ShowGrid) {
         c.penStyle = PenStyle::Solid;
