@@ -261,6 +261,13 @@ void TLogCarta::Redraw(bool ClearFirst, bool Recalc)
         NameHint->BackgroundSaved = false;
     }
     const QRect oldMarker = Marker->SavedArea();
+    // The marker comes off before anything is drawn: over a cleared view its
+    // saved pixels are stale, otherwise they go back first. Overlays drawn
+    // meanwhile then find it off, and it is put back on top at the end.
+    if (ClearFirst)
+        Marker->DiscardBackground();
+    else
+        Marker->RestoreBackground();
     if (ClearFirst)
         Clear();
     if (m_trackTime != 0 && !m_printing) {
@@ -287,10 +294,8 @@ void TLogCarta::Redraw(bool ClearFirst, bool Recalc)
     EndDraw();
     if (OnRedrawChart)
         OnRedrawChart(this);
-    if (Marker->Visible && (oldMarker.isNull() || oldMarker.intersects(m_image.rect()))) {
-        Marker->DiscardBackground();
+    if (Marker->Visible && (oldMarker.isNull() || oldMarker.intersects(m_image.rect())))
         Marker->Draw(*this, true);
-    }
     RubberDrawn = false;
     if (m_tool == fcRoute && m_currentRoute->PointCount() > 0)
         StartBandFrom(*m_currentRoute);
@@ -596,15 +601,29 @@ void TLogCarta::DrawPositionMark(double Lon, double Lat)
     int X, Y;
     LatLonToXY(X, Y, Lon, Lat);
     Circle(X, Y, 4);
-    SetPixel(X, Y, m_gridColor);
+    Canvas &c = DrawCanvas();
+    if (c.penMode == PenMode::Copy) {
+        SetPixel(X, Y, m_gridColor);
+        return;
+    }
+    // In xor or not mode the centre dot follows the pen mode like the circle,
+    // so that drawing the mark a second time takes all of it away.
+    const BrushStyle style = c.brushStyle;
+    const TColor colour = c.brushColor;
+    c.brushStyle = BrushStyle::Solid;
+    c.brushColor = m_gridColor;
+    c.FillRect(QRect(X, Y, 1, 1));
+    c.brushStyle = style;
+    c.brushColor = colour;
 }
 
 void TLogCarta::DrawChartObjectNames()
 {
-    if (ChartObjects)
-        for (auto &o : *ChartObjects)
-            o->DrawName(*this);
-    Flush();
+    DrawOverMarker([this] {
+        if (ChartObjects)
+            for (auto &o : *ChartObjects)
+                o->DrawName(*this);
+    });
 }
 
 TColor TLogCarta::PenColor() { return DrawCanvas().penColor; }

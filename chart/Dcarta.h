@@ -133,6 +133,11 @@ public:
     // Ends drawing on the image and shows what was drawn (owners call it
     // after drawing overlays outside OnRedrawChart).
     void Flush();
+    // Draws into the view outside a redraw and shows the result. The vessel
+    // marker is taken off first and put back after, saving afresh, so that
+    // its save-under never brings back the pixels from before the drawing.
+    // Every drawing that is not a whole redraw goes through here.
+    void DrawOverMarker(const std::function<void()> &Draw);
 
     // ---- tools (DcartaTools.cpp) ----
     TTipoFerramentaCarta Ferramenta() const { return m_tool; }

@@ -414,24 +414,23 @@ void TFormCartaNav::FitPointGridColumns()
 
 // ---- points ----
 
-// The position mark's circle alone: its centre dot is painted in the grid
-// colour whatever the pen mode, so a second drawing would not take it away.
+// The position mark in the pen's "not" mode: drawing it twice takes it away.
 void TFormCartaNav::DrawInvertedMark(double Lon, double Lat)
 {
-    int X, Y;
-    Carta->LatLonToXY(X, Y, Lon, Lat);
-    Carta->Circle(X, Y, 4);
+    Carta->DrawOverMarker([&] {
+        Canvas &c = Carta->DrawCanvas();
+        c.penColor = 0xFFFF;
+        c.penMode = PenMode::Not;
+        c.penWidth = 1;
+        Carta->DrawPositionMark(Lon, Lat);
+        c.penMode = PenMode::Copy;
+    });
 }
 
 void TFormCartaNav::TogglePointMarker(TChtPoliPoints *Obj, int Index)
 {
     const TChtPoint &p = Obj->GetPoint(Index);
-    Canvas &c = Carta->DrawCanvas();
-    c.penColor = 0xFFFF;
-    c.penMode = PenMode::Not;
-    c.penWidth = 1;
     DrawInvertedMark(p.Lon, p.Lat);
-    c.penMode = PenMode::Copy;
     m_markLon = p.Lon;
     m_markLat = p.Lat;
     m_markShown = true;
@@ -443,14 +442,8 @@ void TFormCartaNav::ErasePointMarker()
 {
     if (!m_markShown)
         return;
-    Canvas &c = Carta->DrawCanvas();
-    c.penColor = 0xFFFF;
-    c.penMode = PenMode::Not;
-    c.penWidth = 1;
     DrawInvertedMark(m_markLon, m_markLat);
-    c.penMode = PenMode::Copy;
     m_markShown = false;
-    Carta->Flush();
 }
 
 void TFormCartaNav::SelectGridRow(int Row)
@@ -463,7 +456,6 @@ void TFormCartaNav::SelectGridRow(int Row)
     TChtPoint &p = o->GetPoint(Row - 1);
     p.CalcPixel(Carta->Escala());
     TogglePointMarker(o, Row - 1);
-    Carta->Flush();
     QString text;
     LPointExtra->clear();
     auto *track = dynamic_cast<TChtTrack *>(o);
@@ -532,8 +524,7 @@ void TFormCartaNav::RouteVisibleClick()
     r->Visible = CBRouteVisible->isChecked();
     Carta->RoutesChanged = true;
     if (r->Visible) {
-        r->Draw(*Carta, true);
-        Carta->Flush();
+        Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     } else {
         Carta->Invalidate();
     }
@@ -573,8 +564,7 @@ void TFormCartaNav::RouteColorClick()
         return;
     Carta->RoutesChanged = true;
     r->Color = GridRouteColor->ForegroundColor();
-    r->Draw(*Carta, true);
-    Carta->Flush();
+    Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     LBRoutesTracks->viewport()->update();
 }
 
@@ -644,7 +634,7 @@ void TFormCartaNav::AddPointsToRouteClick()
         return;
     if (!r->Visible) {
         r->Visible = true;
-        r->Draw(*Carta, true);
+        Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     }
     BRoute->setChecked(true);
     Carta->SetFerramenta(fcRoute);
@@ -662,7 +652,7 @@ void TFormCartaNav::AddPointsToTrackClick()
         return;
     if (!t->Visible) {
         t->Visible = true;
-        t->Draw(*Carta, true);
+        Carta->DrawOverMarker([&] { t->Draw(*Carta, true); });
     }
     BTrack->setChecked(true);
     Carta->SetFerramenta(fcTrack);

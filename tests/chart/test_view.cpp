@@ -116,6 +116,26 @@ TEST(ChartView, ColourSetters)
     EXPECT_EQ(v.Px(160, 80), Rgb(bsv::DefaultLandColor));
 }
 
+TEST(ChartView, ShowNamesLeavesNoTraceOfTheVesselMarker)
+{
+    ShownView v;
+    v.view.OpenChart(DataFile("view_island.cht"));
+    // The marker stands where "Ilha Grande" is written: the island's south-west corner.
+    int x, y;
+    v.view.LatLonToXY(x, y, 0.8, 0.5);
+    v.view.SetVesselMarker(true, false, 0.8 - 0.05, 0.5 - 0.05, 0);
+    (void)v.view.Image();
+    v.view.DrawChartObjectNames();
+    v.view.SetVesselMarker(false, false, 0, 0, 0); // puts back what it saved
+    const QRect around(x - 20, y - 20, 60, 40);
+    const QImage left = v.view.Image().copy(around);
+    // The same names drawn on a view that never had the marker.
+    v.view.Invalidate();
+    (void)v.view.Image();
+    v.view.DrawChartObjectNames();
+    EXPECT_EQ(left, v.view.Image().copy(around));
+}
+
 TEST(ChartView, UnchangedColourDoesNotRepaint)
 {
     ShownView v;

@@ -263,6 +263,35 @@ TEST(ChartWindowEditor, VisibilityNameAndColourChangeTheRoute)
     EXPECT_TRUE(w.Carta->RoutesChanged);
 }
 
+TEST(ChartWindowEditor, RecolouringOrShowingARouteLeavesNoTraceOfTheVesselMarker)
+{
+    for (const char *action : {"recolour", "show"}) {
+        SCOPED_TRACE(action);
+        Editor e;
+        TFormCartaNav &w = e.w();
+        TLogCarta &c = *w.Carta;
+        const bool show = action[0] == 's';
+        if (show) // the route starts hidden
+            QTest::mouseClick(w.CBRouteVisible, Qt::LeftButton, {}, QPoint(5, w.CBRouteVisible->height() / 2));
+        // The marker (a square without a heading) stands on the route's first leg.
+        c.SetVesselMarker(true, false, 0.5, -0.2, 0);
+        int x, y;
+        c.LatLonToXY(x, y, 0.5, -0.2);
+        (void)c.Image();
+        if (show)
+            QTest::mouseClick(w.CBRouteVisible, Qt::LeftButton, {}, QPoint(5, w.CBRouteVisible->height() / 2));
+        else
+            QTest::mouseClick(w.GridRouteColor, Qt::LeftButton, {}, w.GridRouteColor->CellCenter(clBlue));
+        ASSERT_TRUE(e.route().Visible);
+        c.SetVesselMarker(false, false, 0.5, -0.2, 0); // puts back what it saved
+        const QRect around(x - 15, y - 15, 31, 31);
+        const QImage left = c.Image().copy(around);
+        c.Invalidate(); // the view drawn afresh
+        EXPECT_EQ(left, c.Image().copy(around));
+        EXPECT_EQ(QColor(left.pixel(15, 15)), ToQColor(e.route().Color));
+    }
+}
+
 TEST(ChartWindowEditor, CommandsThatNeedSomethingToWorkOn)
 {
     Window win;
