@@ -292,6 +292,9 @@ void TLogCarta::Redraw(bool ClearFirst, bool Recalc)
     m_currentRoute->Draw(*this, Recalc);
     m_currentTrack->Draw(*this, Recalc);
     EndDraw();
+    if (OnDrawOverlays)
+        OnDrawOverlays(this);
+    EndDraw();
     if (OnRedrawChart)
         OnRedrawChart(this);
     if (Marker->Visible && (oldMarker.isNull() || oldMarker.intersects(m_image.rect())))

@@ -58,6 +58,11 @@ public:
 
     // ---- events (owners assign them) ----
     std::function<void(TLogCarta *)> OnRedrawChart;
+    // Owners' overlays over the chart and its tracks (lines of position, a
+    // fix): drawn after every redraw, before OnRedrawChart, and again after
+    // each replay step, so that what a replayed track covered or uncovered
+    // comes back. Drawn twice it must leave the same pixels (copy mode).
+    std::function<void(TLogCarta *)> OnDrawOverlays;
     std::function<void(TLogCarta *)> OnNewDesktop;
     std::function<void(TLogCarta *)> OnPaintChart;
     std::function<void(TChtObject *)> OnRouteChanged;

@@ -691,6 +691,9 @@ void TLogCarta::SetTrackTime(TDateTime T)
         ForEachVisibleTrack([&](TChtTrack &t) { t.Draw(*this, false); });
         for (auto &o : Objects)
             o->Draw(*this, false);
+        // Erased segments took back the pixels from under the overlays too.
+        if (OnDrawOverlays)
+            OnDrawOverlays(this);
     });
 }
 

@@ -219,6 +219,7 @@ TFormCartaNav::~TFormCartaNav()
         }
         if (Carta) {
             Carta->OnRedrawChart = nullptr;
+            Carta->OnDrawOverlays = nullptr;
             Carta->OnChartMessage = nullptr;
             Carta->OnChangeScale = nullptr;
             Carta->OnNewDesktop = nullptr;
@@ -240,6 +241,7 @@ void TFormCartaNav::FormCreate()
     ViewCenterLon = ViewCenterLat = 0;
 
     Carta->OnRedrawChart = [this](TLogCarta *) { runCommand(this, [&] { ChartRedraw(); }); };
+    Carta->OnDrawOverlays = [this](TLogCarta *) { runCommand(this, [&] { DrawOverlays(); }); };
     Carta->OnChartMessage = [this](TLogCarta *, const QString &s) { ChartMessage(s); };
     Carta->OnChangeScale = [this](TLogCarta *, double lat, double lon) {
         runCommand(this, [&] { ChartChangeScale(lat, lon); });

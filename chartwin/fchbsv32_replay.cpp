@@ -233,7 +233,7 @@ void TFormCartaNav::ChartRedraw()
     PointHint->BackgroundSaved = false;
     PointHint->SetVisible(false);
     m_markShown = false;
-    DrawOverlays();
+    // The overlays were drawn just before (OnDrawOverlays); the point marker goes on top.
     if (m_selObject) {
         if (SelectedPoint())
             TogglePointMarker(m_selObject, m_selIndex);
