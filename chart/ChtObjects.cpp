@@ -323,6 +323,39 @@ inline void PushPixel(std::vector<QPoint> &out, int x, int y)
         out.emplace_back(x, y);
 }
 
+// The outline of a polygon given in pixels (closing edge included),
+// clipped in double to the rectangle: only its own edges, never the ones
+// clipping would add along the rectangle's sides. Drawn as runs of joined
+// segments.
+void OutlineClipped(QPainter &painter, const std::vector<PtF> &pts, double x0, double y0, double x1, double y1)
+{
+    thread_local std::vector<QPoint> run;
+    run.clear();
+    auto flush = [&] {
+        if (run.size() >= 2)
+            painter.drawPolyline(run.data(), int(run.size()));
+        run.clear();
+    };
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PtF &a0 = pts[i], &b0 = pts[(i + 1) % n];
+        double ax = a0.x, ay = a0.y, bx = b0.x, by = b0.y;
+        if (!ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
+            flush();
+            continue;
+        }
+        const QPoint a(int(std::nearbyint(ax)), int(std::nearbyint(ay)));
+        if (run.empty() || run.back() != a) {
+            flush();
+            run.push_back(a);
+        }
+        PushPixel(run, int(std::nearbyint(bx)), int(std::nearbyint(by)));
+        if (bx != b0.x || by != b0.y)
+            flush(); // the edge leaves the rectangle
+    }
+    flush();
+}
+
 } // namespace
 
 namespace {
@@ -382,7 +415,7 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
 
     // Scratch buffers shared by every polygon drawn on this thread.
     thread_local std::vector<QPoint> pixels;
-    thread_local std::vector<PtF> work, tmp;
+    thread_local std::vector<PtF> work, tmp, outline;
     pixels.clear();
     if (inside) {
         pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
@@ -393,6 +426,7 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
         work.reserve(Points.size());
         for (const TGeoPoint &p : Points)
             work.push_back({(west - p.Lon) * kx, (north - p.Lat) * ky});
+        outline = work;
         ClipPolygon(work, tmp, x0, y0, x1, y1);
         for (const PtF &p : work)
             PushPixel(pixels, int(std::nearbyint(p.x)), int(std::nearbyint(p.y)));
@@ -404,7 +438,17 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
 
     c.penMode = PenMode::Copy;
     c.penStyle = PenStyle::Solid;
-    if (pixels.size() >= 3) {
+    if (pixels.size() >= 3 && !inside) {
+        // Clipping adds edges along the view's border. They are filled but
+        // not outlined: only the polygon's own edges are shore.
+        if (BrushSolid) {
+            PreparePainter(painter, pen, 1, fill, true);
+            painter.setPen(Qt::NoPen);
+            painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
+        }
+        PreparePainter(painter, pen, std::max(1, c.penWidth), fill, false);
+        OutlineClipped(painter, outline, x0, y0, x1, y1);
+    } else if (pixels.size() >= 3) {
         PreparePainter(painter, pen, std::max(1, c.penWidth), fill, BrushSolid);
         painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
     } else {

@@ -535,27 +535,32 @@ void TLogCarta::Print(QPrinter &Printer)
     } restore{*this};
     m_printCanvas = &pc;
     m_printing = true;
-    m_pageWidth = page.width();
-    m_pageHeight = page.height();
-    m_escala->RecalcForPrinter(m_pageWidth, m_pageHeight);
     QFont f("Arial");
     f.setPointSize(8);
     pc.font = f;
     pc.fontColor = clBlack;
+    // The footer stands in a margin of its own under the chart: the chart
+    // and its frame end where the footer's strip begins.
+    const QString footer = QStringLiteral("Brisavant Light");
+    const int tw = pc.TextWidth(footer), th = pc.TextHeight(footer);
+    const int footerTop = page.height() - th - 5;
+    m_pageWidth = page.width();
+    m_pageHeight = std::max(1, footerTop - 5);
+    m_escala->RecalcForPrinter(m_pageWidth, m_pageHeight);
 
+    pc.painter().setClipRect(QRect(0, 0, m_pageWidth, m_pageHeight));
     DrawObjects(true, true);
     DrawGrid();
+    pc.painter().setClipping(false);
     pc.penMode = PenMode::Copy;
     pc.penStyle = PenStyle::Solid;
     pc.penColor = clBlack;
     pc.penWidth = 1;
     pc.brushStyle = BrushStyle::Clear;
     pc.Rectangle(0, 0, m_pageWidth, m_pageHeight);
-    const QString footer = QStringLiteral("Brisavant Light");
     pc.font = f;
-    const int tw = pc.TextWidth(footer), th = pc.TextHeight(footer);
     pc.fontColor = clBlack;
-    pc.TextOut(m_pageWidth - tw - 20, m_pageHeight - th - 5, footer);
+    pc.TextOut(m_pageWidth - tw - 20, footerTop, footer);
 }
 
 // ---- primitives ----

@@ -297,6 +297,59 @@ TEST(ChartView, PrintsPageWithGridAndFooterAndRecalculatesAfter)
     EXPECT_FALSE(v.view.Printing());
 }
 
+TEST(ChartView, PrintedLandCutByThePageHasNoShoreAlongItAndTheFooterHasItsOwnMargin)
+{
+    // Land all round the view, with one island inside it.
+    QTemporaryDir dir;
+    const QString cht = dir.filePath("land.cht");
+    {
+        std::ofstream out(cht.toStdString());
+        out << "O;Polygon;Mainland\nP;-10;10;\nP;10;10;\nP;10;-10;\nP;-10;-10;\n"
+               "O;Polygon;Island\nP;0.2;0.2;\nP;0.4;0.2;\nP;0.4;-0.2;\nP;0.2;-0.2;\n";
+    }
+    ShownView v;
+    v.view.OpenChart(cht.toStdString());
+    v.view.SetShowGrid(false);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath("chart.pdf");
+    printer.setOutputFileName(pdf);
+    v.view.Print(printer);
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("page")}), 0);
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+
+    // Shore prints dark green: the island's, nowhere along the page's border.
+    auto green = [](QRgb c) { return qGreen(c) > 80 && qRed(c) < 60 && qBlue(c) < 60; };
+    QRect shore;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (green(page.pixel(x, y)))
+                shore |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(shore.isEmpty());
+    EXPECT_LT(shore.width(), page.width() / 4) << shore.x() << "," << shore.y();
+    EXPECT_LT(shore.height(), page.height() / 4) << shore.x() << "," << shore.y();
+
+    // The frame's bottom edge is the lowest long black line; the footer's
+    // text lies below it.
+    auto dark = [](QRgb c) { return qGray(c) < 100; };
+    int frameBottom = -1;
+    for (int y = page.height() - 1; y >= 0 && frameBottom < 0; --y) {
+        int run = 0;
+        for (int x = 0; x < page.width(); ++x)
+            run += dark(page.pixel(x, y));
+        if (run > page.width() / 2)
+            frameBottom = y;
+    }
+    ASSERT_GT(frameBottom, page.height() / 2);
+    int footerInk = 0;
+    for (int y = frameBottom + 2; y < page.height(); ++y)
+        for (int x = page.width() / 2; x < page.width(); ++x)
+            footerInk += dark(page.pixel(x, y));
+    EXPECT_GT(footerInk, 20);
+    EXPECT_NE(PdfText(pdf).find("Brisavant Light"), std::string::npos);
+}
+
 TEST(ChartView, PaintClearsMeasureLabelSaveUnder)
 {
     ShownView v;
