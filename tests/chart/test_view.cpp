@@ -101,8 +101,15 @@ TEST(ChartView, ColourSetters)
     v.view.ChartObjects->push_back(std::move(own));
 
     (void)v.view.Image();
+    // A colour set to the one it has repaints nothing: a pixel drawn over
+    // the view stays.
+    v.view.SetPixel(5, 5, clFuchsia);
+    v.view.Flush();
     v.view.SetSeaColor(DefaultSeaColor);
-    EXPECT_TRUE(v.view.Image().isNull() == false);
+    v.view.SetGridColor(DefaultGridColor);
+    v.view.SetDefaultLandColor(bsv::DefaultLandColor);
+    v.view.SetDefaultShoreColor(bsv::DefaultShoreColor);
+    EXPECT_EQ(v.Px(5, 5), Rgb(clFuchsia));
     v.view.SetDefaultLandColor(clGreen);
     EXPECT_EQ(v.Px(160, 80), Rgb(clGreen));
     EXPECT_EQ(v.Px(25, 15), Rgb(clBlue));
