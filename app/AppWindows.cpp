@@ -11,9 +11,11 @@
 #include "chartwin/fchbsv32.h"
 #include "controls/NavEdit.h"
 #include "gps/fgpsxf.h"
+#include "serial/SerPort.h"
 #include "starfinder/fTAstroChart.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include <QCoreApplication>
 
 namespace bsv {
@@ -99,6 +101,13 @@ struct TAppWindows::Links {
 
 TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links>())
 {
+    // A failure in a serial port's event handler (a read error of the GPS
+    // receiver) reaches the user as any other command's error; the port
+    // component calls this on the main thread only.
+    TSerCustomComPort::SetExceptionHandler([](const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        runQuietly("serial port", [&] { prompter().ErrorBox(nullptr, text); });
+    });
     Links &l = *m_links;
     m_start = std::make_unique<TFormBrisavantSplash>();
     l.chart = std::make_unique<TFormCartaNav>();
@@ -123,6 +132,8 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     m_start->CelestialWindow = l.celestial.get();
     m_start->StarFinderWindow = l.finder.get();
     m_start->CheckDesktopChanged = [c = l.chart.get()] { c->CheckDesktopChanged(); };
+    m_start->DesktopChanged = [c = l.chart.get()] { return c->Carta->DesktopChanged(); };
+    m_start->SaveDesktopAs = [c = l.chart.get()] { c->SaveDesktopAsClick(); };
     m_start->ShowHelp = [] { ShowHelp(); };
 
     // Chart window.
@@ -164,6 +175,7 @@ TAppWindows::~TAppWindows()
     runQuietly("chart window", [&] { l.chart.reset(); });
     FormCartaNav = nullptr;
     runQuietly("start window", [&] { m_start.reset(); });
+    TSerCustomComPort::SetExceptionHandler({});
 }
 
 } // namespace bsv

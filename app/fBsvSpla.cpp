@@ -4,6 +4,7 @@
 #include "net/URLLabel.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
+#include "widgets/Prompter.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -127,11 +128,32 @@ void TFormBrisavantSplash::ShowAbout()
 
 void TFormBrisavantSplash::closeEvent(QCloseEvent *e)
 {
-    // The desktop question never cancels the close.
-    if (CheckDesktopChanged)
-        runCommand(this, CheckDesktopChanged);
+    // The desktop question cancels nothing, unless the save it led to failed
+    // and the user then chose to stay.
+    if (CheckDesktopChanged && !runCommand(this, CheckDesktopChanged) && !OfferSaveAgain()) {
+        e->ignore();
+        return;
+    }
     e->accept();
     QCoreApplication::quit();
+}
+
+// A save that failed left the changes only in memory: the question comes
+// again until the desktop is saved (under another name, if need be), the
+// user gives it up (No), or stays in the program (Cancel, returns false).
+bool TFormBrisavantSplash::OfferSaveAgain()
+{
+    while (DesktopChanged && DesktopChanged()) {
+        switch (prompter().YesNoCancel(this, QStringLiteral("Desktop changed. Save?"))) {
+        case Answer::No: return true;
+        case Answer::Cancel: return false;
+        case Answer::Yes:
+            if (SaveDesktopAs)
+                runCommand(this, SaveDesktopAs);
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace bsv

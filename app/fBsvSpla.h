@@ -19,6 +19,10 @@ public:
     QPointer<QWidget> ChartWindow, CelestialWindow, StarFinderWindow;
     // Asks the chart window to offer saving a changed desktop.
     std::function<void()> CheckDesktopChanged;
+    // Whether the desktop holds unsaved changes, and its "Save Desktop As",
+    // for the question that follows a failed save at exit.
+    std::function<bool()> DesktopChanged;
+    std::function<void()> SaveDesktopAs;
     // Opens the help at its contents.
     std::function<void()> ShowHelp;
     // Shows the important-information window (modal); replaceable for tests.
@@ -39,6 +43,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+
+private:
+    bool OfferSaveAgain();
 };
 
 // Shows a window and brings it to the front, restoring it when minimised.

@@ -128,6 +128,11 @@ bool Utf8ToCp1252(std::string_view utf8, std::string &out)
 
 std::string DecodeFileText(std::string_view bytes)
 {
+    // Editors on other systems start UTF-8 files with a byte-order mark; it
+    // is no text, and left in it would hide the first line's first field.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (bytes.substr(0, bom.size()) == bom)
+        bytes.remove_prefix(bom.size());
     if (IsValidUtf8(bytes))
         return std::string(bytes);
     return Cp1252ToUtf8(bytes);

@@ -13,7 +13,7 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // False when some character has no Windows-1252 byte.
 bool Utf8ToCp1252(std::string_view utf8, std::string &out);
 
-// Whole-file rules above.
+// Whole-file rules above; a leading UTF-8 byte-order mark is skipped.
 std::string DecodeFileText(std::string_view bytes);
 std::string EncodeFileText(std::string_view utf8);
 

@@ -12,7 +12,6 @@
 #include "settings/BsvDirIni.h"
 #include "widgets/Prompter.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +22,9 @@ namespace bsv {
 
 namespace {
 QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+const QString LopListFilter = QStringLiteral("Brisavant LOP list (*.bll)");
+const QString LopListSuffix = QStringLiteral("bll");
 } // namespace
 
 std::vector<TRetaDeAltura> TFormBsv32::SavedLops() const
@@ -115,7 +117,7 @@ void TFormBsv32::BEditaLOPClick()
 void TFormBsv32::BOpenLOPListClick()
 {
     const auto file = prompter().OpenFileName(this, QStringLiteral("Open LOP list"), DlgOpenLOPListFileName,
-                                              QStringLiteral("Brisavant LOP list (*.bll)"));
+                                              LopListFilter, LopListSuffix);
     if (!file || file->isEmpty())
         return;
     DlgOpenLOPListFileName = *file;
@@ -151,12 +153,12 @@ void TFormBsv32::BSaveLOPListClick()
         if (DlgSaveLOPListFileName.isEmpty())
             DlgSaveLOPListFileName = Q(FormatDateTime("yyyy-mm-dd", NowLocal()) + ".bll");
     }
-    auto file = prompter().SaveFileName(this, QStringLiteral("Save LOP list"), DlgSaveLOPListFileName,
-                                        QStringLiteral("Brisavant LOP list (*.bll)"), true);
+    // The dialog adds the suffix itself, so its overwrite question is about
+    // the file that is really written.
+    const auto file = prompter().SaveFileName(this, QStringLiteral("Save LOP list"), DlgSaveLOPListFileName,
+                                              LopListFilter, true, LopListSuffix);
     if (!file || file->isEmpty())
         return;
-    if (QFileInfo(*file).suffix().isEmpty())
-        *file += QStringLiteral(".bll");
     AtomicSaveText(file->toStdString(), LopListText(SavedLops()));
     DlgSaveLOPListFileName = *file;
 }

@@ -130,7 +130,7 @@ private:
             if (n < 6)
                 Fail("Missing parameters in Chart object. Line: " + LineText());
             const double lat = Number(3), lon = Number(4), span = Number(5);
-            m_chart = std::make_unique<TChtFileObject>(Utf8Left(m_fields[2], 50), lat, lon, span);
+            m_chart = std::make_unique<TChtFileObject>(std::string(m_fields[2]), lat, lon, span);
             m_cur = m_chart.get();
         } else if (kind == "url") {
             if (n < 8)
@@ -196,9 +196,7 @@ void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_pt
     } catch (const InOutError &) {
         throw InOutError("File " + FileName + " not found", 2);
     }
-    if (!IsValidUtf8(bytes))
-        bytes = Cp1252ToUtf8(bytes);
-    ReadObjects(bytes, List, ChartObj, Formats, DesktopDates);
+    ReadObjects(DecodeFileText(bytes), List, ChartObj, Formats, DesktopDates);
 }
 
 TObjList ReadChartFile(const std::string &FileName)
@@ -212,8 +210,27 @@ TObjList ReadChartFile(const std::string &FileName)
 void ReadDesktopFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj)
 {
     ReadObjectsFile(FileName, List, ChartObj, FormatSettings::Desktop(), true);
-    if (ChartObj)
-        ChartObj->DesktopFolder = std::filesystem::path(FileName).parent_path().string();
+    if (ChartObj) {
+        std::error_code ec;
+        const auto path = std::filesystem::absolute(FileName, ec);
+        ChartObj->DesktopFolder = (ec ? std::filesystem::path(FileName) : path).parent_path().string();
+    }
+}
+
+std::string ChartReference(const std::string &ChartFile, const std::string &DesktopFile)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec1, ec2;
+    const fs::path chart = fs::absolute(ChartFile, ec1).lexically_normal();
+    const fs::path folder = fs::absolute(DesktopFile, ec2).lexically_normal().parent_path();
+    if (ec1 || ec2)
+        return ChartFile;
+    if (chart.parent_path() == folder)
+        return chart.filename().string();
+    if (chart.root_name() != folder.root_name())
+        return chart.string();
+    const fs::path rel = chart.lexically_relative(folder);
+    return rel.empty() ? chart.string() : rel.string();
 }
 
 TDesktopLists SplitDesktopObjects(TObjList &List)
@@ -236,9 +253,8 @@ std::string DesktopText(const TDesktopChart *Chart, const TObjList &Routes, cons
 {
     std::string out;
     if (Chart && !Chart->ChartFileName.empty()) {
-        const std::string name = std::filesystem::path(Chart->ChartFileName).filename().string();
-        out += "O;Chart;" + FieldText(name) + ";" + Coord(Chart->CenterLat) + ";" + Coord(Chart->CenterLon) + ";" +
-               Coord(Chart->LonSpan) + "\n";
+        out += "O;Chart;" + FieldText(Chart->ChartFileName) + ";" + Coord(Chart->CenterLat) + ";" +
+               Coord(Chart->CenterLon) + ";" + Coord(Chart->LonSpan) + "\n";
         auto colour = [&](const char *key, TColor value, TColor def) {
             if (value != def)
                 out += std::string("A;") + key + "=" + ColorToHex(value) + "\n";

@@ -37,8 +37,12 @@ void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_pt
 // A chart file under the application's formats; a chart reference in it is dropped.
 TObjList ReadChartFile(const std::string &FileName);
 // A desktop file under the desktop formats; the chart reference learns the
-// desktop's folder, where its chart is looked for first.
+// desktop's folder, from which its chart is looked for.
 void ReadDesktopFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj);
+// How a desktop saved as DesktopFile names ChartFile: the bare name when the
+// chart lies beside the desktop, else its path relative to the desktop's
+// folder (absolute when there is no relative path, as on another root).
+std::string ChartReference(const std::string &ChartFile, const std::string &DesktopFile);
 
 // A desktop's objects sorted by class: tracks, routes that are not tracks,
 // and everything else (link marks). List is left empty.
@@ -49,7 +53,7 @@ TDesktopLists SplitDesktopObjects(TObjList &List);
 
 // The chart block of a desktop: the view and colours when a chart is loaded.
 struct TDesktopChart {
-    std::string ChartFileName; // written without its folder
+    std::string ChartFileName; // the chart reference, written as given (see ChartReference)
     double CenterLat = 0, CenterLon = 0, LonSpan = 0;
     TColor SeaColor = DefaultSeaColor, GridColor = DefaultGridColor;
     TColor LandColor = DefaultLandColor, ShoreColor = DefaultShoreColor;

@@ -192,21 +192,38 @@ void TChtFileObject::SetAttribute(const std::string &Key, const std::string &Val
 
 bool TChtFileObject::IsValid() const { return !FileName.empty() && !FindChartFile().empty(); }
 
-std::string TChtFileObject::FindChartFile(const std::string &CacheDir) const
+std::vector<std::string> TChtFileObject::ChartPlaces(const std::string &CacheDir) const
 {
     namespace fs = std::filesystem;
+    std::vector<std::string> places;
     if (FileName.empty())
-        return {};
-    std::vector<fs::path> places;
+        return places;
+    auto add = [&](const fs::path &p) {
+        const std::string s = p.lexically_normal().string();
+        if (std::find(places.begin(), places.end(), s) == places.end())
+            places.push_back(s);
+    };
+    const fs::path ref(FileName);
+    const fs::path bare = ref.filename();
+    if (ref.is_absolute() || DesktopFolder.empty())
+        add(ref);
+    else
+        add(fs::path(DesktopFolder) / ref);
+    // A desktop moved away from its chart, or a chart moved into the cache.
     if (!DesktopFolder.empty())
-        places.push_back(fs::path(DesktopFolder) / FileName);
+        add(fs::path(DesktopFolder) / bare);
     if (!CacheDir.empty())
-        places.push_back(fs::path(CacheDir) / FileName);
-    places.push_back(fs::path(FileName));
-    for (const fs::path &p : places) {
+        add(fs::path(CacheDir) / bare);
+    add(bare);
+    return places;
+}
+
+std::string TChtFileObject::FindChartFile(const std::string &CacheDir) const
+{
+    for (const std::string &p : ChartPlaces(CacheDir)) {
         std::error_code ec;
-        if (fs::is_regular_file(p, ec))
-            return p.string();
+        if (std::filesystem::is_regular_file(p, ec))
+            return p;
     }
     return {};
 }

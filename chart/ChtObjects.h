@@ -141,8 +141,11 @@ public:
     void SetAttribute(const std::string &Key, const std::string &Value) override;
     // FileName given and the chart found (FindChartFile).
     bool IsValid() const override;
-    // The chart named by FileName: looked for in the desktop's folder, then
-    // in CacheDir, then in the current directory; '' when none has it.
+    // Where the chart named by FileName is looked for, in order: the path
+    // itself (a relative one taken from the desktop's folder), then its bare
+    // name in the desktop's folder, in CacheDir and in the current directory.
+    std::vector<std::string> ChartPlaces(const std::string &CacheDir = {}) const;
+    // The first of those places that holds a file; '' when none does.
     std::string FindChartFile(const std::string &CacheDir = {}) const;
 };
 

@@ -5,6 +5,7 @@
 #include "chart/fchtset.h"
 #include "controls/hintlike.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace bsv {
 
@@ -405,6 +407,7 @@ void TLogCarta::LoadChart(const std::string &FileName, bool Merge)
             pg->Color = m_shoreColor;
         }
     ChartFileName = FileName;
+    MissingChartFile.clear();
     if (Merge && ChartObjects) {
         ChartObjects->MoveFrom(fresh);
     } else {
@@ -433,17 +436,35 @@ void TLogCarta::SetDesktop(TObjList &List, std::unique_ptr<TChtFileObject> Chart
     ReplaceDesktop(List, std::move(ChartObj), std::string());
 }
 
+namespace {
+std::string AbsolutePath(const std::string &p)
+{
+    std::error_code ec;
+    const auto a = std::filesystem::absolute(p, ec);
+    return ec ? p : a.lexically_normal().string();
+}
+
+std::string MissingChartMessage(const TChtFileObject &Ref, const std::string &CacheDir)
+{
+    std::string s = "Chart file " + Ref.FileName + " not found. Looked for:";
+    for (const std::string &p : Ref.ChartPlaces(CacheDir))
+        s += "\n" + AbsolutePath(p);
+    return s + "\nThe desktop's routes, tracks and marks are shown over the current chart.";
+}
+} // namespace
+
 void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> ChartObj, const std::string &Name)
 {
-    // Everything that can fail happens before anything is replaced: a
-    // desktop whose chart is missing leaves the view as it was.
+    // Everything that can fail happens before anything is replaced: a chart
+    // that is there but unreadable leaves the view as it was. A chart that
+    // is missing does not cost the user the desktop: it opens over the
+    // current chart and keeps naming its own.
     std::unique_ptr<TObjList> chartObjects;
     std::string chartFile;
     if (ChartObj) {
         chartFile = ChartObj->FindChartFile(CacheDir);
-        if (chartFile.empty())
-            throw InOutError("File " + ChartObj->FileName + " not found", 2);
-        chartObjects = std::make_unique<TObjList>(ReadChartFile(chartFile));
+        if (!chartFile.empty())
+            chartObjects = std::make_unique<TObjList>(ReadChartFile(chartFile));
     }
     TDesktopLists lists = SplitDesktopObjects(List);
     List.clear();
@@ -460,15 +481,20 @@ void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> C
         static_cast<TChtTrack *>(t.get())->TrackTime = m_trackTime;
     DesktopFileName = Name;
     RoutesChanged = TracksChanged = ObjectsChanged = false;
+    MissingChartFile.clear();
     if (ChartObj) {
         ResetColors();
-        ChartObjects = std::move(chartObjects);
-        for (auto &o : *ChartObjects)
-            if (auto *pg = dynamic_cast<TChtPolygon *>(o.get()); pg && pg->UseDefaultColors) {
-                pg->BGColor = m_landColor;
-                pg->Color = m_shoreColor;
-            }
-        ChartFileName = chartFile;
+        if (chartObjects) {
+            ChartObjects = std::move(chartObjects);
+            for (auto &o : *ChartObjects)
+                if (auto *pg = dynamic_cast<TChtPolygon *>(o.get()); pg && pg->UseDefaultColors) {
+                    pg->BGColor = m_landColor;
+                    pg->Color = m_shoreColor;
+                }
+            ChartFileName = chartFile;
+        } else if (const auto places = ChartObj->ChartPlaces(CacheDir); !places.empty()) {
+            MissingChartFile = AbsolutePath(places.front());
+        }
         m_escala->SetView(ChartObj->CenterLon, ChartObj->CenterLat, ChartObj->LonSpan);
         if (ChartObj->GridColor != -1)
             SetGridColor(ChartObj->GridColor);
@@ -485,12 +511,16 @@ void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> C
         ChangedScale();
     NeedsRecalc = true;
     Invalidate();
+    if (ChartObj && chartFile.empty())
+        prompter().Warning(this, QString::fromStdString(MissingChartMessage(*ChartObj, CacheDir)));
 }
 
 void TLogCarta::SaveDesktop(const std::string &FileName)
 {
     TDesktopChart chart;
-    chart.ChartFileName = ChartFileName;
+    const std::string &chartFile = MissingChartFile.empty() ? ChartFileName : MissingChartFile;
+    if (!chartFile.empty())
+        chart.ChartFileName = ChartReference(chartFile, FileName);
     chart.CenterLat = m_escala->CenterLat;
     chart.CenterLon = m_escala->CenterLon;
     chart.LonSpan = m_escala->LonSpan;

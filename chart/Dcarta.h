@@ -82,6 +82,10 @@ public:
     TObjList Routes, Tracks, Objects;       // Objects holds the link marks
     bool RoutesChanged = false, TracksChanged = false, ObjectsChanged = false;
     std::string ChartFileName, DesktopFileName;
+    // The chart the open desktop names when it was not found (its routes,
+    // tracks and marks lie over the current chart): a save names this chart,
+    // not the current one. '' when the desktop's chart is the one loaded.
+    std::string MissingChartFile;
     // Where downloaded charts are cached: a desktop's chart is looked for in
     // the desktop's folder, then here, then in the current directory.
     std::string CacheDir;

@@ -36,11 +36,28 @@ bool IsWebLink(const QUrl &url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// BROWSER may be a shell wrapper ("sh -c 'firefox %s'"), which would read
+// the link as shell code: every character a shell treats specially travels
+// percent-encoded, which any browser reads back as the same address.
+QString ShellInertLink(const QString &link)
+{
+    static const QString special = QStringLiteral("$`\"'\\;&|<>()* ");
+    QString out;
+    for (const QChar c : link) {
+        if (special.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += u'%' + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The browser command: BROWSER may list several commands separated by ":";
 // the first is used. "%s" in an argument stands for the link, otherwise the
 // link is appended as the last argument.
-bool RunBrowserCommand(const QString &command, const QString &link)
+bool RunBrowserCommand(const QString &command, const QString &url)
 {
+    const QString link = ShellInertLink(url);
     const QString first = command.split(QLatin1Char(':'), Qt::SkipEmptyParts).value(0);
     QStringList args = QProcess::splitCommand(first);
     if (args.isEmpty())

@@ -1,8 +1,10 @@
 #pragma once
 // Opens a web link in the user's browser. The link is always one argument of
 // the browser's command (the BROWSER environment variable) or goes to the
-// desktop's opener; no shell ever sees it, and only http and https links
-// open, so a link read from a downloaded desktop cannot run a command.
+// desktop's opener; it is never passed through a shell, characters a shell
+// treats specially reach BROWSER percent-encoded (BROWSER may itself be a
+// shell wrapper), and only http and https links open, so a link read from a
+// downloaded desktop cannot run a command.
 #include <QString>
 #include <QStringList>
 #include <functional>

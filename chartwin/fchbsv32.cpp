@@ -217,6 +217,8 @@ TFormCartaNav::~TFormCartaNav()
             HttpXferBsv->OnAddHeaders = nullptr;
             HttpXferBsv->StopTransfer();
         }
+        if (TCPCli1)
+            TCPCli1->OnConnectTimeoutCount = nullptr;
         if (Carta) {
             Carta->OnRedrawChart = nullptr;
             Carta->OnDrawOverlays = nullptr;

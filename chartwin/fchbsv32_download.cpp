@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <cstdio>
+#include <memory>
 
 namespace bsv {
 
@@ -121,7 +122,16 @@ void TFormCartaNav::BuildLocationBand()
     HttpXferBsv->KeepAlive = false;
     HttpXferBsv->StreamType = THttpStreamType::stFile;
     HttpXferBsv->UsaProxySeguro = HttpXferBsv->UsaProxyHttp = HttpXferBsv->UsaProxySocks = false;
-    HttpXferBsv->OnStatusMsg = [this](QObject *, const QString &msg) { LStatusBrowser->setText(msg); };
+    // A slow look-up or connect counts down on the status line, after the
+    // transfer's last text, instead of beeping every second.
+    auto lastStatus = std::make_shared<QString>();
+    HttpXferBsv->OnStatusMsg = [this, lastStatus](QObject *, const QString &msg) {
+        *lastStatus = msg;
+        LStatusBrowser->setText(msg);
+    };
+    TCPCli1->OnConnectTimeoutCount = [this, lastStatus](QObject *, int secsLeft) {
+        LStatusBrowser->setText(QStringLiteral("%1 (%2 s)").arg(*lastStatus).arg(secsLeft));
+    };
     HttpXferBsv->OnProgressMsg = [this](QObject *, int perc, std::int64_t) { GaugeBrowser->setValue(perc); };
     HttpXferBsv->OnAddHeaders = [this](QObject *, QStringList &headers) {
         runCommand(this, [&] { HttpXferAddHeaders(headers); });

@@ -53,16 +53,39 @@ void SetupPanel(QFrame *panel)
     panel->setBackgroundRole(QPalette::Base); // clWindow
 }
 
-// The letter field shows upper case whatever arrives (typed keys are handled
-// by the panel; this catches paste and drop).
-class UpperCaseValidator : public QValidator {
+// A field takes digits only, however the text arrives (typed keys are
+// filtered before; this holds paste, cut and the X11 selection to the same
+// rule). Empty is allowed: leaving an empty field shows the value on entry.
+class DigitsValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString &input, int &) const override
     {
-        input = input.toUpper();
+        for (QChar c : input)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return Invalid;
         return Acceptable;
     }
+};
+
+// The hemisphere field always holds one of its two letters, shown in upper
+// case: an edit that would empty it (Delete, cut) or put anything else in it
+// is refused. A plain angle hides the field and leaves it alone.
+class HemisphereValidator : public QValidator {
+public:
+    HemisphereValidator(const TPositionType &type, QObject *parent) : QValidator(parent), m_type(type) {}
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        if (m_type == TPositionType::ptNS)
+            return input == QLatin1String("N") || input == QLatin1String("S") ? Acceptable : Invalid;
+        if (m_type == TPositionType::ptWE)
+            return input == QLatin1String("W") || input == QLatin1String("E") ? Acceptable : Invalid;
+        return Acceptable;
+    }
+
+private:
+    const TPositionType &m_type;
 };
 
 } // namespace
@@ -89,6 +112,7 @@ TKvIntEdit::TKvIntEdit(QWidget *parent) : QLineEdit(parent)
     // drops, and no input method committing composed text past the filter.
     setAcceptDrops(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    setValidator(new DigitsValidator(this));
     setMaxLength(m_maxDigits);
     setText(QStringLiteral("00"));
     // textEdited, not textChanged: a value set from code leaves the caret at
@@ -291,7 +315,7 @@ TKvPositionEdit::TKvPositionEdit(QWidget *parent) : QFrame(parent)
     m_letter->setAcceptDrops(false);
     m_letter->setAttribute(Qt::WA_InputMethodEnabled, false);
     m_letter->setMaxLength(1);
-    m_letter->setValidator(new UpperCaseValidator(m_letter));
+    m_letter->setValidator(new HemisphereValidator(m_type, m_letter));
     m_letter->setText(QStringLiteral("N"));
     m_letter->installEventFilter(this);
     m_letter->hide();
@@ -452,9 +476,9 @@ void TKvPositionEdit::FieldExited()
 bool TKvPositionEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_letter && event->type() == QEvent::KeyPress) {
-        // Characters go through the letter filter; Backspace is one of them
-        // (it cannot empty the field). Tab, Enter, Escape and Delete keep
-        // their usual work.
+        // Characters go through the letter filter; Backspace is one of them.
+        // Tab, Enter and Escape keep their usual work; Delete and cut reach
+        // the field's validator, which keeps the letter.
         auto *ke = static_cast<QKeyEvent *>(event);
         const QString t = ke->text();
         const bool character = !t.isEmpty() && (!IsControlChar(t[0]) || ke->key() == Qt::Key_Backspace);

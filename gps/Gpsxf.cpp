@@ -85,6 +85,24 @@ int HexDigit(char c)
     return -1;
 }
 
+// A sentence with a "*" must end in exactly two hexadecimal digits after it
+// that match its characters; a damaged field (cut, not hexadecimal, trailed
+// by noise) could otherwise pass as the last field and give a false fix. The
+// checksum is taken off a good sentence; one without any "*" passes as it is.
+bool TakeOffChecksum(std::string &s)
+{
+    const std::size_t star = s.find('*');
+    if (star == std::string::npos)
+        return true;
+    if (star + 3 != s.size())
+        return false;
+    const int hi = HexDigit(s[star + 1]), lo = HexDigit(s[star + 2]);
+    if (hi < 0 || lo < 0 || static_cast<unsigned>(hi * 16 + lo) != NmeaChecksum(s))
+        return false;
+    s.resize(star);
+    return true;
+}
+
 // Two decimal digits at pos of s.
 int TwoDigits(std::string_view s, std::size_t pos)
 {
@@ -244,15 +262,8 @@ void TGpsInterface::ProcessSentence()
         return;
     if (!(AcceptedMessages & NmeaSet(kind)))
         return;
-    // A checksum that is present must match; a good one is taken off the last field.
-    if (s.size() >= 3 && s[s.size() - 3] == '*') {
-        const int hi = HexDigit(s[s.size() - 2]), lo = HexDigit(s[s.size() - 1]);
-        if (hi >= 0 && lo >= 0) {
-            if (static_cast<unsigned>(hi * 16 + lo) != NmeaChecksum(s))
-                return;
-            s.resize(s.size() - 3);
-        }
-    }
+    if (!TakeOffChecksum(s))
+        return;
     {
         TStringTokenizer t(s, ",");
         if (kind == nmGLL)

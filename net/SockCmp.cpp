@@ -33,11 +33,20 @@ bool IsConnectionLoss(int err)
 
 } // namespace
 
+std::function<void()> &NetBeepFunction()
+{
+    static std::function<void()> beep = [] {
+        // A beep needs the GUI application; benchmarks run with a core one only.
+        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+            QApplication::beep();
+    };
+    return beep;
+}
+
 void NetBeep()
 {
-    // A beep needs the GUI application; benchmarks run with a core one only.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QApplication::beep();
+    if (const std::function<void()> f = NetBeepFunction())
+        f();
 }
 
 // ---------------------------------------------------------------- TTCPComponent

@@ -31,6 +31,8 @@ enum class TConnectStatus {
 
 // The user's attention for a failure or a time-out count.
 void NetBeep();
+// What NetBeep does (the application's beep); tests replace it to count beeps.
+std::function<void()> &NetBeepFunction();
 
 using TConnectStatusNotify = std::function<void(QObject *Sender, TConnectStatus aStatus)>;
 using TTimeOutNotify = std::function<void(QObject *Sender, int SecsLeft)>;

@@ -590,8 +590,11 @@ void THttpXfer::SocketClosed()
 {
     if (!m_running || m_closingOld)
         return;
-    if (m_cli && m_cli->Failed()) {
-        // A refusal, a reset or a failed tunnel: whatever arrived is not the whole reply.
+    // A refusal, a reset or a failed tunnel interrupts the reply, unless every
+    // byte the Content-Length announced has already arrived: then nothing is
+    // missing, whatever the connection did afterwards.
+    const bool bodyComplete = !m_headerPhase && m_contentLength >= 0 && m_bodyBytes == m_contentLength;
+    if (m_cli && m_cli->Failed() && !bodyComplete) {
         Status = 0;
         m_failText = m_cli->FailureText();
     }

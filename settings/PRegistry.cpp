@@ -2,9 +2,12 @@
 
 #include "base/Errors.h"
 #include "settings/IniFiles.h"
+#include "settings/PSetting.h"
 
 #include <QFileInfo>
 #include <QSettings>
+#include <filesystem>
+#include <map>
 
 namespace bsv {
 
@@ -14,6 +17,18 @@ QString &StoreOverride()
 {
     static QString path;
     return path;
+}
+
+// Qt parses a store file once per process and only the first QSettings on it
+// learns that its text is damaged; later ones see what could be parsed and
+// would write it back merged with new values. So the verdict on a file is
+// kept for the whole run.
+enum class StoreVerdict { Sound, Damaged, SetAside };
+
+StoreVerdict &Verdict(const QString &file)
+{
+    static std::map<QString, StoreVerdict> verdicts;
+    return verdicts.try_emplace(QFileInfo(file).absoluteFilePath(), StoreVerdict::Sound).first->second;
 }
 
 // "\a\\b\" -> "a/b": registry separators become QSettings groups.
@@ -40,12 +55,43 @@ QString TPRegistry::StoreFile(TPRootKeyType root)
 TPRegistry::TPRegistry(TPRootKeyType root)
 {
     const QString file = StoreFile(root);
-    m_store = std::make_unique<QSettings>(file, QSettings::NativeFormat);
-    m_store->setFallbacksEnabled(false);
+    OpenStore(file);
+    if (m_store->status() == QSettings::FormatError)
+        Verdict(file) = StoreVerdict::Damaged;
     const QFileInfo info(file);
     // QSettings reads a file it cannot open as empty; writing it back would
     // lose every entry it holds.
-    m_unreadable = m_store->status() != QSettings::NoError || (info.exists() && (info.isDir() || !info.isReadable()));
+    m_unreadable = m_store->status() == QSettings::AccessError ||
+                   (info.exists() && (info.isDir() || !info.isReadable()));
+}
+
+void TPRegistry::OpenStore(const QString &file)
+{
+    m_store = std::make_unique<QSettings>(file, QSettings::NativeFormat);
+    m_store->setFallbacksEnabled(false);
+}
+
+// The first write to a damaged store keeps the damaged file aside (as
+// "<store>.bad", replacing an older one) and starts a new, empty store.
+void TPRegistry::SetDamagedStoreAside()
+{
+    const QString file = m_store->fileName();
+    const QString bad = file + QStringLiteral(".bad");
+    m_store.reset();
+    std::error_code ec;
+    const bool there = std::filesystem::exists(file.toStdString(), ec);
+    if (there)
+        std::filesystem::rename(file.toStdString(), bad.toStdString(), ec);
+    OpenStore(file);
+    if (ec) {
+        m_unreadable = true;
+        throw InOutError("Cannot read the settings store " + file.toStdString() + ": it is left unchanged");
+    }
+    Verdict(file) = StoreVerdict::SetAside;
+    if (there)
+        ReportSettingsError(
+            QStringLiteral("The settings store %1 was damaged: it is kept as %2 and a new one is written")
+                .arg(file, bad));
 }
 
 TPRegistry::~TPRegistry() = default;
@@ -135,11 +181,13 @@ QByteArray TPRegistry::ReadBinaryData(const QString &name) const
     return v.toByteArray();
 }
 
-void TPRegistry::CheckWritable() const
+void TPRegistry::CheckWritable()
 {
     if (m_unreadable)
         throw InOutError("Cannot read the settings store " + m_store->fileName().toStdString() +
                          ": it is left unchanged");
+    if (Verdict(m_store->fileName()) == StoreVerdict::Damaged)
+        SetDamagedStoreAside();
 }
 
 void TPRegistry::WriteString(const QString &name, const QString &value)

@@ -45,7 +45,8 @@ public:
     QByteArray ReadBinaryData(const QString &name) const;
 
     // Writes throw InOutError when the store could not be read: it is never
-    // replaced by a copy holding fewer entries.
+    // replaced by a copy holding fewer entries. A store whose text is damaged
+    // is kept aside as "<store>.bad" before the first write starts a new one.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, qint32 value);
     void WriteBinaryData(const QString &name, const QByteArray &value);
@@ -70,7 +71,9 @@ private:
     QString Resolve(const QString &key) const;
     QString ValuePath(const QString &name) const;
     bool GroupExists(const QString &path) const;
-    void CheckWritable() const;
+    void OpenStore(const QString &file);
+    void CheckWritable();
+    void SetDamagedStoreAside();
 
     std::unique_ptr<QSettings> m_store;
     QString m_current;

@@ -1,6 +1,7 @@
 #include "widgets/Prompter.h"
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -58,25 +59,35 @@ std::optional<QString> QtPrompter::InputBox(QWidget *parent, const QString &capt
     return s;
 }
 
-std::optional<QString> QtPrompter::OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter)
+namespace {
+std::optional<QString> RunFileDialog(QFileDialog &dlg, const QString &defaultSuffix)
 {
-    QString s = QFileDialog::getOpenFileName(parent, caption, dir, filter);
-    if (s.isEmpty())
+    dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    return s;
+    const QString name = dlg.selectedFiles().value(0);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+} // namespace
+
+std::optional<QString> QtPrompter::OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                                const QString &filter, const QString &defaultSuffix)
+{
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+    return RunFileDialog(dlg, defaultSuffix);
 }
 
 std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter, bool confirmOverwrite)
+                                                const QString &filter, bool confirmOverwrite,
+                                                const QString &defaultSuffix)
 {
-    QFileDialog::Options opts;
-    if (!confirmOverwrite)
-        opts |= QFileDialog::DontConfirmOverwrite;
-    QString s = QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, opts);
-    if (s.isEmpty())
-        return std::nullopt;
-    return s;
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+    return RunFileDialog(dlg, defaultSuffix);
 }
 
 bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
@@ -188,22 +199,38 @@ std::optional<QString> ScriptedPrompter::InputBox(QWidget *, const QString &, co
     return r->text;
 }
 
+namespace {
+// The name a file dialog hands back for the typed one.
+QString WithDefaultSuffix(const QString &name, const QString &defaultSuffix)
+{
+    if (defaultSuffix.isEmpty() || name.isEmpty() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    return name + QLatin1Char('.') + defaultSuffix;
+}
+} // namespace
+
 std::optional<QString> ScriptedPrompter::OpenFileName(QWidget *, const QString &caption, const QString &,
-                                                      const QString &)
+                                                      const QString &, const QString &defaultSuffix)
 {
     auto r = take(PromptKind::OpenFile, caption);
     if (!r || r->answer == Answer::Cancel)
         return std::nullopt;
-    return r->text;
+    return WithDefaultSuffix(r->text, defaultSuffix);
 }
 
-std::optional<QString> ScriptedPrompter::SaveFileName(QWidget *, const QString &caption, const QString &,
-                                                      const QString &, bool)
+std::optional<QString> ScriptedPrompter::SaveFileName(QWidget *parent, const QString &caption,
+                                                      const QString &, const QString &, bool confirmOverwrite,
+                                                      const QString &defaultSuffix)
 {
     auto r = take(PromptKind::SaveFile, caption);
     if (!r || r->answer == Answer::Cancel)
         return std::nullopt;
-    return r->text;
+    const QString name = WithDefaultSuffix(r->text, defaultSuffix);
+    const QString question =
+        QFileInfo(name).fileName() + QStringLiteral(" already exists.\nDo you want to replace it?");
+    if (confirmOverwrite && QFileInfo::exists(name) && !Question(parent, question))
+        return std::nullopt;
+    return name;
 }
 
 bool ScriptedPrompter::PrintDialog(QWidget *, QPrinter &printer)

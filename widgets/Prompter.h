@@ -30,11 +30,14 @@ public:
     virtual Answer YesNoCancel(QWidget *parent, const QString &text) = 0;
     virtual std::optional<QString> InputBox(QWidget *parent, const QString &caption, const QString &prompt,
                                             const QString &value) = 0;
+    // defaultSuffix (without the ".") is added by the dialog to a name typed
+    // without a suffix, before it looks for the file or asks to overwrite it.
     virtual std::optional<QString> OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter) = 0;
+                                                const QString &filter, const QString &defaultSuffix = {}) = 0;
     // confirmOverwrite false when the caller asks its own overwrite question.
     virtual std::optional<QString> SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                                const QString &filter, bool confirmOverwrite = true) = 0;
+                                                const QString &filter, bool confirmOverwrite = true,
+                                                const QString &defaultSuffix = {}) = 0;
     virtual bool PrintDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual bool PageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly = false) = 0;
@@ -56,9 +59,10 @@ public:
     std::optional<QString> InputBox(QWidget *parent, const QString &caption, const QString &prompt,
                                     const QString &value) override;
     std::optional<QString> OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                        const QString &filter) override;
+                                        const QString &filter, const QString &defaultSuffix) override;
     std::optional<QString> SaveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                        const QString &filter, bool confirmOverwrite) override;
+                                        const QString &filter, bool confirmOverwrite,
+                                        const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *parent, QPrinter &printer) override;
     bool PageSetupDialog(QWidget *parent, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly) override;
@@ -100,10 +104,14 @@ public:
     Answer YesNoCancel(QWidget *, const QString &text) override;
     std::optional<QString> InputBox(QWidget *, const QString &caption, const QString &prompt,
                                     const QString &value) override;
+    // File dialogs behave as the real ones do with the answered name: the
+    // default suffix is added, and with confirmOverwrite an existing file
+    // raises the dialog's overwrite question (a Question; No cancels).
     std::optional<QString> OpenFileName(QWidget *, const QString &caption, const QString &dir,
-                                        const QString &filter) override;
+                                        const QString &filter, const QString &defaultSuffix) override;
     std::optional<QString> SaveFileName(QWidget *, const QString &caption, const QString &dir,
-                                        const QString &filter, bool confirmOverwrite) override;
+                                        const QString &filter, bool confirmOverwrite,
+                                        const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *, QPrinter &printer) override;
     bool PageSetupDialog(QWidget *, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *, const QFont &initial, bool monospacedOnly) override;

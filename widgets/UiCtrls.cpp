@@ -68,8 +68,17 @@ void TGlyphCache::ReturnList(TGlyphList *list)
 
 namespace {
 TGlyphCache *g_cache = nullptr;
-int g_glyphObjects = 0;
 int g_liveButtons = 0;
+
+// The cache is freed whenever a glyph object goes while it is empty, even
+// if other glyph objects live on: those make it again when they first paint.
+TGlyphCache &SharedGlyphCache()
+{
+    if (!g_cache)
+        g_cache = new TGlyphCache;
+    return *g_cache;
+}
+
 } // namespace
 
 TGlyphCache *GlyphCache() { return g_cache; }
@@ -78,19 +87,15 @@ TGlyphCache *GlyphCache() { return g_cache; }
 
 TUiButtonGlyph::TUiButtonGlyph()
 {
-    if (!g_cache)
-        g_cache = new TGlyphCache;
-    ++g_glyphObjects;
+    SharedGlyphCache();
 }
 
 TUiButtonGlyph::~TUiButtonGlyph()
 {
     Invalidate();
-    if (--g_glyphObjects == 0 || (g_cache && g_cache->Empty())) {
-        if (g_cache && g_cache->Empty()) {
-            delete g_cache;
-            g_cache = nullptr;
-        }
+    if (g_cache && g_cache->Empty()) {
+        delete g_cache;
+        g_cache = nullptr;
     }
 }
 
@@ -178,7 +183,7 @@ QImage TUiButtonGlyph::StateImage(TButtonState state)
     if (sz.isEmpty())
         return QImage();
     if (!m_list)
-        m_list = g_cache->GetList(sz.width(), sz.height());
+        m_list = SharedGlyphCache().GetList(sz.width(), sz.height());
     int &slot = m_index[int(state)];
     if (slot < 0)
         slot = m_list->Add(MakeStateImage(state));

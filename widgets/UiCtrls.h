@@ -58,7 +58,8 @@ private:
     std::vector<TGlyphList *> m_lists;
 };
 
-// The shared cache while glyph objects exist (nullptr otherwise).
+// The shared cache; nullptr after a glyph object went while it was empty
+// (the next state image makes it again).
 TGlyphCache *GlyphCache();
 
 class TUiButtonGlyph {

@@ -12,20 +12,36 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace bsv;
 
+namespace {
+
+// The program's windows over a start-up folder of their own, with the
+// questions going to the given prompter.
+struct Program {
+    QTemporaryDir dir;
+    PrompterGuard guard;
+    std::unique_ptr<TAppWindows> windows;
+    explicit Program(Prompter &p) : guard(p)
+    {
+        SetStartupDir(dir.path().toStdString() + "/");
+        CreateAstros();
+        char name[] = "brisavant";
+        char *argv[] = {name, nullptr};
+        windows = std::make_unique<TAppWindows>(1, argv);
+    }
+};
+
+} // namespace
+
 TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 {
-    QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
     ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
+    Program program(sp);
     {
-        TAppWindows windows(1, argv);
+        TAppWindows &windows = *program.windows;
         windows.Start().show();
         // Only the start window is visible at first.
         int visible = 0;
@@ -44,8 +60,9 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
         EXPECT_TRUE(titles.contains("Celestial Navigation"));
         EXPECT_TRUE(titles.contains("Brisavant Star Finder"));
     }
+    program.windows.reset();
     // The celestial window stored its LOP table where the program started.
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("LOPS.LST")));
+    EXPECT_TRUE(QFileInfo::exists(program.dir.filePath("LOPS.LST")));
     EXPECT_TRUE(sp.unexpected.empty()) << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
     // Every window is gone.
     int left = 0;
@@ -69,14 +86,9 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 
 TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
 {
-    QTemporaryDir dir;
-    SetStartupDir(dir.path().toStdString() + "/");
     ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    CreateAstros();
-    char name[] = "brisavant";
-    char *argv[] = {name, nullptr};
-    TAppWindows windows(1, argv);
+    Program program(sp);
+    TAppWindows &windows = *program.windows;
     // A time-zone warning is recorded, never shown modally.
     QStringList warnings;
     SetShowMsgOnceRunner([&](TFormShowMsgOnce &d) {
@@ -111,4 +123,98 @@ TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
     for (const auto &a : sp.asked)
         EXPECT_NE(a.kind, PromptKind::Error) << a.text.toStdString();
     SetShowMsgOnceRunner(nullptr);
+}
+
+// Closing the program with a changed desktop whose save fails: the question
+// comes again (Yes, No, Cancel). Cancel keeps the program running; Yes offers
+// another name, and a cancelled name dialog brings the question back too.
+TEST(AppWindows, AFailedSaveAtExitAsksAgain)
+{
+    ScriptedPrompter sp;
+    Program program(sp);
+    const QString bad = program.dir.filePath("no/such/folder/trip.bsv");
+    const QString good = program.dir.filePath("trip.bsv");
+    {
+        TAppWindows &windows = *program.windows;
+        TFormBrisavantSplash &start = windows.Start();
+        start.show();
+        TLogCarta &carta = *windows.Chart().Carta;
+        carta.Routes.push_back(std::make_unique<TChtRoute>());
+        carta.Routes.back()->AddPoint("", 1, 2, 0);
+        carta.RoutesChanged = true;
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Cancel);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_TRUE(start.isVisible()); // still running
+        EXPECT_TRUE(carta.DesktopChanged());
+        ASSERT_GE(sp.asked.size(), 4u);
+        EXPECT_EQ(sp.asked[0].text, "Desktop changed. Save?");
+        EXPECT_EQ(sp.asked[2].kind, PromptKind::Error);
+        EXPECT_EQ(sp.asked[2].text, "Error creating file " + bad);
+        EXPECT_EQ(sp.asked[3].text, "Desktop changed. Save?");
+
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectCancel(PromptKind::SaveFile)
+            .expect(PromptKind::YesNoCancel, Answer::Yes)
+            .expectText(PromptKind::SaveFile, good);
+        QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
+        EXPECT_TRUE(sp.allAnswered());
+        EXPECT_FALSE(start.isVisible());
+        EXPECT_FALSE(carta.DesktopChanged());
+    }
+    EXPECT_TRUE(QFileInfo::exists(good));
+    EXPECT_TRUE(sp.unexpected.empty())
+        << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
+}
+
+#include "../serial/PtyPair.h"
+#include "base/Errors.h"
+#include "serial/SerPort.h"
+#include <QThread>
+
+// Error boxes, and whether each came on the main thread.
+struct ThreadNotingPrompter : ScriptedPrompter {
+    bool offMain = false;
+    void ErrorBox(QWidget *parent, const QString &text) override
+    {
+        offMain = offMain || QThread::currentThread() != QCoreApplication::instance()->thread();
+        ScriptedPrompter::ErrorBox(parent, text);
+    }
+};
+
+// Once the program's windows exist, a failure in a serial port's event
+// handler (here a read of one byte more than the port announced) is shown in
+// an error box on the main thread, and the port keeps delivering.
+TEST(AppWindows, SerialHandlerFailureIsShownAndThePortRunsOn)
+{
+    ThreadNotingPrompter sp;
+    Program program(sp);
+    bsvtest::PtyPair pty;
+    pty.SetEnv(7);
+    TSerComPort port;
+    port.SetComNumber(7);
+    std::string got;
+    bool readTooFar = true;
+    port.OnTriggerAvail = [&](QObject *, unsigned count) {
+        for (unsigned i = 0; i < count; ++i)
+            got += port.ReadChar();
+        if (std::exchange(readTooFar, false))
+            port.ReadChar();
+    };
+    port.SetOpen(true);
+    pty.Write("$GPGLL");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sp.asked.empty(); }, 5000));
+    ASSERT_EQ(sp.asked.size(), 1u);
+    EXPECT_EQ(sp.asked[0].kind, PromptKind::Error);
+    EXPECT_EQ(sp.asked[0].text, "Buffer is empty");
+    EXPECT_FALSE(sp.offMain);
+    pty.Write(",4916.45,N");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return got == "$GPGLL,4916.45,N"; }, 5000)) << got;
+    port.SetOpen(false);
+    unsetenv("BSV_COM7");
 }

@@ -20,6 +20,25 @@ TEST(TextCodec, ReadsUtf8OrWindows1252)
     EXPECT_EQ(DecodeFileText("Baía 12°"), "Baía 12°");
 }
 
+// A leading byte-order mark is no text, whichever decoding follows; one
+// further in is left alone.
+TEST(TextCodec, SkipsALeadingByteOrderMark)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(DecodeFileText(bom + "O;Chart;ba\xC3\xAD" "a.cht"), "O;Chart;baía.cht");
+    EXPECT_EQ(DecodeFileText(bom + "Ba\xED" "a"), "Baía"); // the rest in Windows-1252
+    EXPECT_EQ(DecodeFileText(bom), "");
+    EXPECT_EQ(DecodeFileText("a" + bom), "a" + bom);
+    EXPECT_EQ(DecodeFileText("\xEF\xBB" "x"), "ï»x"); // no whole mark: Windows-1252 text
+
+    const fs::path file = fs::temp_directory_path() / ("bsv_bom_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file, std::ios::binary) << bom << "[Cache]\r\nPath=x\r\n";
+    const auto lines = ReadTextFileLines(file.string());
+    fs::remove(file);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[Cache]");
+}
+
 TEST(TextCodec, WritesWindows1252WhenEverythingFits)
 {
     EXPECT_EQ(EncodeFileText("12° €"), "12\xB0 \x80");

@@ -250,7 +250,7 @@ TEST_F(CelestialWindow, LopListSavesAndLoads)
     // A record that cannot be written fails the save and keeps the old file.
     const std::string before = ReadFileBytes(file.toStdString());
     w->Lops[3].GMTMonth = 13;
-    prompts.expectText(PromptKind::SaveFile, file);
+    prompts.expectText(PromptKind::SaveFile, file).expect(PromptKind::Question, Answer::Yes);
     Mark();
     Click(w->BSaveLOPList);
     EXPECT_EQ(ErrorSinceMark(), "Error saving LOP");
@@ -273,4 +273,52 @@ TEST_F(CelestialWindow, LongLopListKeepsTwenty)
     ASSERT_EQ(w->LopCount, 20);
     EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
     EXPECT_EQ(w->GridRetasPosicao->rowCount(), 21);
+}
+
+// A name typed without its suffix is the ".bll" file for the dialog too: the
+// overwrite question covers the file that would be replaced, and opening
+// "watch" opens "watch.bll".
+TEST_F(CelestialWindow, LopListDialogsAddTheSuffixBeforeTheyCheck)
+{
+    Open();
+    const QString typed = QDir(dir.path()).filePath("watch");
+    const std::string file = typed.toStdString() + ".bll";
+    const std::string kept = std::string(LOPListHeader) + "\n" + LOPToLine(Lop(40, 8, 2, 200)) + "\n";
+    WriteFile(file, kept);
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    w->LopCount = 1;
+
+    prompts.expectText(PromptKind::SaveFile, typed).expect(PromptKind::Question, Answer::No);
+    Mark();
+    Click(w->BSaveLOPList);
+    ASSERT_EQ(prompts.asked.size(), mark + 2);
+    EXPECT_EQ(prompts.asked.back().text, "watch.bll already exists.\nDo you want to replace it?");
+    EXPECT_EQ(ReadFileBytes(file), kept);
+    EXPECT_FALSE(std::filesystem::exists(typed.toStdString()));
+
+    prompts.expectText(PromptKind::OpenFile, typed).expect(PromptKind::Question, Answer::Yes);
+    Click(w->BOpenLOPList);
+    ASSERT_EQ(w->LopCount, 1);
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 40);
+
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    prompts.expectText(PromptKind::SaveFile, typed).expect(PromptKind::Question, Answer::Yes);
+    Click(w->BSaveLOPList);
+    EXPECT_EQ(ReadTextFileLines(file)[1], LOPToLine(w->Lops[0]));
+    EXPECT_TRUE(prompts.unexpected.empty());
+    EXPECT_TRUE(prompts.allAnswered());
+}
+
+// A list saved by an editor that starts UTF-8 files with a byte-order mark:
+// the first LOP (no header line before it) is read whole.
+TEST_F(CelestialWindow, LopListAfterAByteOrderMark)
+{
+    Open();
+    const QString file = QDir(dir.path()).filePath("marked.bll");
+    WriteFile(file.toStdString(), "\xEF\xBB\xBF" + LOPToLine(Lop(40, 8, 2, 200)) + "\n");
+    prompts.expectText(PromptKind::OpenFile, file);
+    Click(w->BOpenLOPList);
+    ASSERT_EQ(w->LopCount, 1);
+    EXPECT_EQ(w->Lops[0].Astro, "Vega");
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 40);
 }

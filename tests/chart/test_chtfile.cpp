@@ -269,7 +269,7 @@ std::unique_ptr<TChtRoute> MakeRoute(const char *name, TColor color, bool visibl
 TEST(ChtFileWrite, ExactLines)
 {
     TDesktopChart chart;
-    chart.ChartFileName = "/some/folder/coast.cht";
+    chart.ChartFileName = "../charts/coast.cht";
     chart.CenterLat = 38.5;
     chart.CenterLon = -9.25;
     chart.LonSpan = 1.665;
@@ -286,7 +286,7 @@ TEST(ChtFileWrite, ExactLines)
     marks.push_back(std::make_unique<TChtURLObject>("http://x/a;b", 1, 2, 0.1, "M", "ROCK"));
 
     EXPECT_EQ(DesktopText(&chart, routes, tracks, marks),
-              "O;Chart;coast.cht;  38.50000;  -9.25000;   1.66500\n"
+              "O;Chart;../charts/coast.cht;  38.50000;  -9.25000;   1.66500\n"
               "\n"
               "O;Route;Leg,one\n"
               "A;Color=$000000FF\n"
@@ -416,6 +416,23 @@ TEST(ChtFileWrite, FailedSaveKeepsTheOldFileAndSaysSo)
     fs::permissions(ro, fs::perms::owner_all);
 }
 
+TEST(ChtFileChartReference, WrittenRelativeToTheDesktop)
+{
+    const struct {
+        const char *chart, *desktop, *ref;
+    } cases[] = {
+        {"/charts/coast.cht", "/charts/trip.bsv", "coast.cht"},
+        {"/charts/coast.cht", "/desks/trip.bsv", "../charts/coast.cht"},
+        {"/charts/coast.cht", "/charts/old/trip.bsv", "../coast.cht"},
+        {"/charts/sub/coast.cht", "/charts/trip.bsv", "sub/coast.cht"},
+        {"/charts/./sub/../coast.cht", "/charts//trip.bsv", "coast.cht"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        EXPECT_EQ(ChartReference(c.chart, c.desktop), c.ref);
+    }
+}
+
 TEST(ChtFileChartReference, LookedForBesideTheDesktopThenCacheThenCurrentDir)
 {
     QTemporaryDir dir;
@@ -438,6 +455,18 @@ TEST(ChtFileChartReference, LookedForBesideTheDesktopThenCacheThenCurrentDir)
     EXPECT_EQ(ref.FindChartFile((root / "cache").string()), (root / "desk" / "c.cht").string());
     EXPECT_TRUE(ref.IsValid());
     fs::current_path(oldCwd);
+
+    // A path is taken from the desktop's folder first; then the bare name.
+    TChtFileObject rel("../maps/c.cht", 0, 0, 1);
+    rel.DesktopFolder = (root / "desk").string();
+    EXPECT_EQ(rel.ChartPlaces((root / "cache").string()),
+              (std::vector<std::string>{(root / "maps" / "c.cht").string(),
+                                        (root / "desk" / "c.cht").string(),
+                                        (root / "cache" / "c.cht").string(), "c.cht"}));
+    TChtFileObject abs("/elsewhere/c.cht", 0, 0, 1);
+    abs.DesktopFolder = (root / "desk").string();
+    EXPECT_EQ(abs.ChartPlaces().front(), "/elsewhere/c.cht");
+    EXPECT_EQ(abs.FindChartFile(), (root / "desk" / "c.cht").string());
 }
 
 // A real chart made from the GSHHG shorelines (tools/gshhg_to_cht.py, crude

@@ -1,7 +1,12 @@
 // Opening links: one argument, never a shell, only http and https.
+#include "QtTyping.h"
 #include "chart/extbrow.h"
+#include "view_fixture.h"
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QObject>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -40,7 +45,74 @@ struct Browser {
     }
 };
 
+// BROWSER set to a shell wrapper around script, run by the real launcher in
+// a folder of its own. The script sees the link as $0 when it has no "%s";
+// "finished" appears when the shell is done.
+struct ShellBrowser {
+    QTemporaryDir dir;
+    std::string oldCommand = BrowserCommand;
+    explicit ShellBrowser(const QString &script)
+    {
+        BrowserCommand = QStringLiteral("sh -c \"cd '%1'; %2; echo done > finished\"")
+                             .arg(dir.path(), script)
+                             .toStdString();
+    }
+    ~ShellBrowser() { BrowserCommand = oldCommand; }
+    bool finished()
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(dir.filePath("finished")); }, 10000);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    // What the shell was given, decoded.
+    QString opened() const
+    {
+        QFile f(dir.filePath("opened"));
+        return f.open(QIODevice::ReadOnly) ? QUrl::fromPercentEncoding(f.readAll().trimmed()) : QString();
+    }
+};
+
 } // namespace
+
+// A link mark of a desktop, followed with the point-name tool through a shell
+// wrapper in BROWSER, reaches the shell as text, never as a command.
+TEST(OpenURLInBrowser, LinkMarkThroughAShellWrapperRunsNothing)
+{
+    test::ShownView v;
+    v.OpenDesk();
+    v.view.SetFerramenta(fcPointName);
+    auto *mark = dynamic_cast<TChtURLObject *>(v.view.Objects.at(0).get());
+    ASSERT_NE(mark, nullptr);
+    mark->URL = "http://example.com/$(touch$IFS\"marker\")";
+    ShellBrowser b("echo %s > opened");
+    QTest::mousePress(&v.view, Qt::LeftButton, {}, QPoint(192, 121)); // the mark
+    ASSERT_TRUE(b.finished());
+    EXPECT_EQ(b.files(), (QStringList{"finished", "opened"}));
+    EXPECT_EQ(b.opened(), QString::fromStdString(mark->URL));
+}
+
+// Whatever the wrapper does with the link, nothing a shell reads as code
+// survives: neither in the "%s" place nor as an appended argument that the
+// wrapper evaluates.
+TEST(OpenURLInBrowser, ShellWrappersGetNoCode)
+{
+    const char *scripts[] = {"echo %s > opened", "eval echo $0 > opened"};
+    const char *links[] = {
+        "http://example.com/$(touch$IFS\"m1\")",
+        "http://example.com/a;touch$IFS'm2'",
+        "http://example.com/?a=1&&touch$IFS'm3'",
+        "http://example.com/'$(touch$IFS'm4')'",
+        "http://example.com/a*b(c)<d>|e\\f`touch$IFS'm5'`",
+    };
+    for (const char *script : scripts)
+        for (const char *link : links) {
+            SCOPED_TRACE(std::string(script) + " " + link);
+            ShellBrowser b(script);
+            OpenURLInBrowser(link, true);
+            ASSERT_TRUE(b.finished());
+            EXPECT_EQ(b.files(), (QStringList{"finished", "opened"}));
+            EXPECT_EQ(b.opened(), QString::fromLatin1(link));
+        }
+}
 
 TEST(OpenURLInBrowser, WithoutBrowserCommandTheDesktopOpens)
 {
@@ -63,7 +135,7 @@ TEST(OpenURLInBrowser, TheLinkIsOneArgumentNeverCut)
     ASSERT_EQ(cmd.size(), 3);
     EXPECT_EQ(cmd[0], "/usr/bin/Browser"); // the command keeps its case
     EXPECT_EQ(cmd[1], "--new-window");
-    EXPECT_EQ(QUrl(cmd[2]), QUrl(QString::fromStdString(longLink)));
+    EXPECT_EQ(QUrl::fromPercentEncoding(cmd[2].toLatin1()), QString::fromStdString(longLink));
     EXPECT_GT(cmd[2].size(), 320);
     EXPECT_TRUE(b.desktop.urls.isEmpty());
 

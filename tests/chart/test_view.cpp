@@ -4,6 +4,7 @@
 #include "chart/Dchtbmps.h"
 #include "controls/hintlike.h"
 #include "view_fixture.h"
+#include "widgets/Prompter.h"
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -206,22 +207,44 @@ TEST(ChartView, DesktopRoundTripAndChangedFlags)
     EXPECT_EQ(w.Px(160, 80), Rgb(bsv::DefaultLandColor));
 }
 
-TEST(ChartView, DesktopWithMissingChartChangesNothing)
+// A chart that is there but cannot be read stops the desktop before anything
+// is replaced (a missing chart is the chart window's case).
+TEST(ChartView, DesktopWithAnUnreadableChartChangesNothing)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("lost.bsv").toStdString();
-    std::ofstream(path) << "O;Chart;nowhere.cht;0;0;4\n\nO;Route;Other\nP;0;0;\n";
+    std::ofstream(path) << "O;Chart;broken.cht;0;0;4\n\nO;Route;Other\nP;0;0;\n";
+    std::ofstream(dir.filePath("broken.cht").toStdString()) << "O;Polygon;Rock\nP;abc;1;\n";
     ShownView v;
     v.OpenDesk();
     try {
         v.view.OpenDesktop(path);
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
-        EXPECT_STREQ(e.what(), "File nowhere.cht not found");
+        EXPECT_STREQ(e.what(), "Error in line 2: invalid point format.");
     }
     ASSERT_EQ(v.view.Routes.size(), 1u);
     EXPECT_EQ(v.view.Routes[0]->Name, "Leg");
     EXPECT_EQ(v.view.DesktopFileName, DataFile("view_desk.bsv"));
+}
+
+// A chart line without a file name: the desktop opens over the current chart.
+TEST(ChartView, DesktopWithAnEmptyChartNameOpensOverTheCurrentChart)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("unnamed.bsv").toStdString();
+    std::ofstream(path) << "O;Chart;;0;0;4\n\nO;Route;Other\nP;0;0;\n";
+    ScriptedPrompter sp;
+    PrompterGuard guard(sp);
+    ShownView v;
+    v.OpenDesk();
+    v.view.OpenDesktop(path);
+    ASSERT_EQ(v.view.Routes.size(), 1u);
+    EXPECT_EQ(v.view.Routes[0]->Name, "Other");
+    EXPECT_EQ(v.view.ChartFileName, DataFile("view_island.cht"));
+    EXPECT_EQ(v.view.MissingChartFile, "");
+    ASSERT_EQ(sp.asked.size(), 1u);
+    EXPECT_EQ(sp.asked[0].kind, PromptKind::Warning);
 }
 
 TEST(ChartView, SetDesktopReplacesListedCurrentRoute)

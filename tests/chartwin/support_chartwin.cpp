@@ -8,8 +8,11 @@
 #include <QTimeZone>
 #include <QTest>
 #include <arpa/inet.h>
+#include <chrono>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +20,14 @@ namespace chartwintest {
 
 std::string ChartData(const char *name) { return std::string(BSV_TEST_DATA) + "/chart/" + name; }
 QString OwnData(const char *name) { return QString(BSV_TEST_DATA) + "/chartwin/" + name; }
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }
 
 FileServer::FileServer()
 {
@@ -139,7 +150,16 @@ void FileServer::answer(int fd)
             break;
         sent += n;
     }
-    ::shutdown(fd, SHUT_WR);
+    if (!resetAfterReply) {
+        ::shutdown(fd, SHUT_WR);
+        return;
+    }
+    // Once the client holds every byte, the close that follows is a reset.
+    int unacked = 0;
+    for (int waited = 0; ::ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked > 0 && waited < 5000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
 }
 
 Window::Window()

@@ -24,6 +24,8 @@ namespace chartwintest {
 
 std::string ChartData(const char *name);  // tests/data/chart/<name>
 QString OwnData(const char *name);        // tests/data/chartwin/<name>
+QByteArray ReadAll(const QString &path);  // the file's bytes; empty when it cannot be read
+QByteArray ChartBytes(const char *name);  // the bytes of tests/data/chart/<name>
 
 class FileServer {
 public:
@@ -38,6 +40,9 @@ public:
     int requestCount() const;
     // While set, requests are held unanswered (up to 10 s): a silent server.
     std::atomic<bool> hold{false};
+    // While set, a connection is reset once the whole reply has reached the
+    // client, instead of ending in order.
+    std::atomic<bool> resetAfterReply{false};
 
 private:
     struct File {

@@ -16,21 +16,17 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace bsv;
 using namespace chartwintest;
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }
 
 bool WaitFor(const std::function<bool()> &done, int ms = 15000)
 {
@@ -71,6 +67,31 @@ struct Download : Window {
         EXPECT_FALSE(w().BStop->Enabled());
     }
     QStringList cacheFiles() { return QDir(cache.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+// A listener on 127.0.0.1 whose one-place queue of connections is taken:
+// the next connect to it waits unanswered, as with a slow server.
+struct BusyListener {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    BusyListener()
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), len), 0);
+        EXPECT_EQ(::listen(listener, 0), 0);
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        EXPECT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&a), len), 0);
+    }
+    ~BusyListener()
+    {
+        ::close(filler);
+        ::close(listener);
+    }
 };
 
 QString HeaderLine(const QString &request, const QString &name)
@@ -184,6 +205,43 @@ TEST(ChartWindowDownload, MissingFileLeavesCacheAndChartAlone)
     EXPECT_TRUE(w.LStatusBrowser->text().startsWith("404")) << w.LStatusBrowser->text().toStdString();
     EXPECT_EQ(w.Carta->ChartObjects, nullptr);
     EXPECT_FALSE(d.cacheFiles().contains("none.cht"));
+    d.expectIdleLamp();
+}
+
+// The whole file arrived, then the server reset the connection: nothing is
+// missing, so the chart lands in the cache and opens.
+TEST(ChartWindowDownload, ResetAfterTheWholeFileStillOpensIt)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    d.server.resetAfterReply = true;
+    d.enter(d.server.url("/Maps/view_island.cht"));
+    ASSERT_TRUE(d.idle());
+    EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(d.cacheFiles(), QStringList{"view_island.cht"});
+    EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), ChartBytes("view_island.cht"));
+}
+
+// A connect the server leaves waiting counts down on the status line, and
+// no beep sounds each second.
+TEST(ChartWindowDownload, SlowConnectCountsDownOnTheStatusLine)
+{
+    BusyListener busy;
+    Download d;
+    TFormCartaNav &w = d.w();
+    int beeps = 0;
+    const std::function<void()> oldBeep = NetBeepFunction();
+    NetBeepFunction() = [&] { ++beeps; };
+    d.enter(QStringLiteral("http://127.0.0.1:%1/Maps/Desk.bsv").arg(busy.port));
+    const bool counted =
+        WaitFor([&] { return w.LStatusBrowser->text() == "Contactando host 127.0.0.1 (28 s)"; }, 5000);
+    const int beepsWhileCounting = beeps;
+    QTest::mouseClick(w.BStop, Qt::LeftButton);
+    NetBeepFunction() = oldBeep;
+    EXPECT_TRUE(counted) << w.LStatusBrowser->text().toStdString();
+    EXPECT_EQ(beepsWhileCounting, 0);
+    ASSERT_TRUE(d.idle());
     d.expectIdleLamp();
 }
 

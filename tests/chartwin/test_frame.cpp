@@ -19,12 +19,6 @@ using namespace bsv;
 using namespace chartwintest;
 
 namespace {
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void OpenFixtureDesktop(Window &win)
 {
     win.prompts.expectText(PromptKind::OpenFile, QString::fromStdString(ChartData("view_desk.bsv")));

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -181,22 +182,50 @@ TEST(KvPositionEdit, ClearedOrJunkFieldShowsTheValueOnEntry)
     Key(Qt::Key_Tab);
     EXPECT_EQ(f.edit->Degrees()->text(), "07");
 
-    // Pasted letters are no number either.
-    QApplication::clipboard()->setText("a");
-    EXPECT_EQ(QApplication::focusWidget(), f.edit->Minutes());
-    Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(f.edit->Minutes()->text(), "a");
-    EXPECT_NEAR(f.edit->Position(), 7.5, 1e-12);
-    Key(Qt::Key_Tab);
-    EXPECT_EQ(f.edit->Minutes()->text(), "30");
+}
 
-    // A paste that fills the field moves on like typing, and leaving shows
-    // the value on entry.
-    QApplication::clipboard()->setText("zz");
+// Pasted text passes the same filter as typed keys: only digits, through
+// every door (keyboard paste, Shift+Insert, the X11 selection). A refused
+// paste leaves the field as it was.
+TEST(KvPositionEdit, PastedTextIsDigitsOnly)
+{
+    Form<TKvPositionEdit> f;
+    Configure(f.edit, TPositionType::ptNS, 2, 1);
+    f.edit->SetPosition(45.5);
+    const struct {
+        QString pasted;
+        QString shown;
+    } cases[] = {{"-5", "30"}, {"a", "30"}, {"5.3", "30"}, {" 7", "30"}, {"+4", "30"}, {"07", "07"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pasted.toStdString());
+        f.edit->SetPosition(45.5);
+        QApplication::clipboard()->setText(c.pasted);
+        TabInto(f.edit->Minutes());
+        Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(f.edit->Minutes()->text(), c.shown);
+        // A paste that fills the field moves on like typing.
+        EXPECT_EQ(QApplication::focusWidget(), c.shown == "07" ? f.edit->Fraction() : f.edit->Minutes());
+        TabInto(f.edit->Degrees());
+        EXPECT_EQ(f.edit->GetPositionText(), "45°" + c.shown + ".0'N");
+    }
+    EXPECT_NEAR(f.edit->Position(), 45 + 7 / 60.0, 1e-12);
+
+    QApplication::clipboard()->setText("-5");
+    TabInto(f.edit->Minutes());
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(f.edit->Minutes()->text(), "07");
+}
+
+TEST(KvTimeEdit, PastedTextIsDigitsOnly)
+{
+    Form<TKvTimeEdit> f;
+    f.edit->SetValue(EncodeTime(10, 5, 30, 0));
+    QApplication::clipboard()->setText("-05");
     TabInto(f.edit->Minutes());
     Key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::focusWidget(), f.edit->Fraction());
-    EXPECT_EQ(f.edit->Minutes()->text(), "30");
+    EXPECT_EQ(f.edit->GetTimeText(), "10:05:30");
+    Key(Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(f.edit->Value(), EncodeTime(10, 5, 30, 0));
 }
 
 TEST(KvPositionEdit, WindowSwitchDoesNotValidate)
@@ -243,6 +272,40 @@ TEST(KvPositionEdit, HemisphereLetter)
     f.edit->SetPositionType(TPositionType::ptAngle);
     EXPECT_FALSE(f.edit->Hemisphere()->isVisible());
     EXPECT_DOUBLE_EQ(f.edit->Position(), 10.0);
+}
+
+// Nothing empties the hemisphere field or puts another letter in it, so a
+// southern latitude never reads as north.
+TEST(KvPositionEdit, HemisphereAlwaysHoldsALetter)
+{
+    Form<TKvPositionEdit> f;
+    Configure(f.edit, TPositionType::ptNS, 2, 1);
+    QLineEdit *letter = f.edit->Hemisphere();
+    const struct {
+        const char *what;
+        std::function<void()> act;
+    } edits[] = {
+        {"Delete", [] { Key(Qt::Key_Delete); }},
+        {"Delete at the start", [&] { letter->setCursorPosition(0); Key(Qt::Key_Delete); }},
+        {"Backspace", [] { Key(Qt::Key_Backspace); }},
+        {"Ctrl+X", [] { Key(Qt::Key_X, Qt::ControlModifier); }},
+        {"paste of nothing", [] {
+             QApplication::clipboard()->setText("");
+             Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"paste of another letter", [] {
+             QApplication::clipboard()->setText("w");
+             Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        f.edit->SetPosition(-33.5);
+        TabInto(letter);
+        e.act();
+        EXPECT_EQ(letter->text(), "S");
+        EXPECT_DOUBLE_EQ(f.edit->Position(), -33.5);
+    }
 }
 
 TEST(KvPositionEdit, DigitSettings)

@@ -119,15 +119,25 @@ struct Seen {
     bool onMain;
 };
 
+// The interpreter taking GLL and RMC from a fresh pseudo-terminal as COM1
+// (the port is opened by the test).
+struct GpsOnPty {
+    PtyPair pty;
+    TGpsInterface gps;
+    GpsOnPty()
+    {
+        pty.SetEnv(1);
+        TGpsInterface::BeepFunction() = [] {};
+        gps.AcceptedMessages = NmeaSet(nmGLL) | NmeaSet(nmRMC);
+    }
+};
+
 } // namespace
 
 TEST(GpsPort, RecordedLogAtFourThousandEightHundredBaud)
 {
-    PtyPair pty;
-    pty.SetEnv(1);
-    TGpsInterface::BeepFunction() = [] {};
-    TGpsInterface gps;
-    gps.AcceptedMessages = NmeaSet(nmGLL) | NmeaSet(nmRMC);
+    GpsOnPty port;
+    auto &[pty, gps] = port;
     std::vector<Seen> seen;
     gps.OnNewPosition = [&](QObject *) {
         const auto &p = gps.Position();
@@ -214,5 +224,48 @@ TEST(GpsPort, HangUpWhileReadingIsReportedAndThePortReopens)
     const int before = fixes;
     pty->Write(fix);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fixes == before + 1; }, 3000));
+    unsetenv("BSV_COM1");
+}
+
+// A damaged checksum field must not let a sentence through as if it had none:
+// each damaged fix (20 degrees off) is followed by a good one, and only the
+// good ones may arrive. A sentence without any "*" is still taken.
+TEST(GpsPort, SentencesWithADamagedChecksumAreDropped)
+{
+    GpsOnPty port;
+    auto &[pty, gps] = port;
+    std::vector<double> lats;
+    gps.OnNewPosition = [&](QObject *) { lats.push_back(gps.Position().Lat); };
+    gps.SetComOpen(true);
+    ASSERT_TRUE(gps.ComOpen());
+
+    const std::string off = "GPGLL,1830.00,N,02915.00,W,100000,A"; // 18.5 N
+    const std::string sum = bsvtest::Checksum(off);
+    const std::string damaged[] = {
+        "$" + off + "*G5\r\n",                   // not hexadecimal
+        "$" + off + "*" + sum.substr(0, 1) + "\r\n", // cut to one digit
+        "$" + off + "*" + sum + "~\r\n",         // a stray byte before CR
+        "$" + off + "*" + sum + "0\r\n",         // three digits
+        "$" + off + "*\r\n",                     // no digits
+        "$" + off.substr(0, 16) + "*" + off.substr(16) + "*" + sum + "\r\n", // a "*" inside
+    };
+    std::string bytes;
+    std::vector<double> expected;
+    int i = 0;
+    for (const auto &d : damaged) {
+        bytes += d;
+        const double lat = 38.5 + ++i * 0.01;
+        const std::string good =
+            "GPGLL," + Deg(lat, 2) + ",N,00915.00,W,1000" + std::to_string(10 + i) + ",A";
+        bytes += i % 2 ? Nmea(good) : "$" + good + "\r\n"; // with and without a checksum
+        expected.push_back(lat);
+    }
+    pty.Write(bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lats.size() >= expected.size(); }, 5000)) << lats.size();
+    QTest::qWait(100);
+    ASSERT_EQ(lats.size(), expected.size());
+    for (std::size_t k = 0; k < lats.size(); ++k)
+        EXPECT_NEAR(lats[k], expected[k], 1e-6) << k;
+    gps.SetComOpen(false);
     unsetenv("BSV_COM1");
 }

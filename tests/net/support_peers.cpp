@@ -9,9 +9,11 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -354,6 +356,14 @@ void WaitForClose(int fd, int timeoutMs)
         if (::recv(fd, buf, sizeof buf, 0) <= 0)
             return;
     }
+}
+
+void WaitUntilDelivered(int fd, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int unacked = 0;
+    while (::ioctl(fd, SIOCOUTQ, &unacked) == 0 && unacked > 0 && std::chrono::steady_clock::now() < end)
+        QThread::msleep(1);
 }
 
 void ResetOnClose(int fd)

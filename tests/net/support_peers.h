@@ -127,6 +127,9 @@ QByteArray ReadRequestHeader(int fd, int timeoutMs = 5000);
 QByteArray ReadBytes(int fd, int n, int timeoutMs = 5000);
 // Waits until the peer closes (recv 0) or timeoutMs passes.
 void WaitForClose(int fd, int timeoutMs = 5000);
+// Waits until the peer has acknowledged every byte sent on fd (the bytes are
+// then in its receive queue, and a reset can no longer discard them).
+void WaitUntilDelivered(int fd, int timeoutMs = 5000);
 // Makes the server's close of fd a reset instead of an orderly end.
 void ResetOnClose(int fd);
 

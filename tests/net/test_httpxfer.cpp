@@ -378,6 +378,22 @@ TEST_F(HttpFile, OnlyACompleteBodyReplacesTheFile)
              ResetOnClose(fd);
          },
          0, false},
+        {"complete, then reset",
+         [body](int fd) {
+             ReadRequestHeader(fd);
+             SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 200000\r\n\r\n" + body);
+             WaitUntilDelivered(fd);
+             ResetOnClose(fd);
+         },
+         200, true},
+        {"reset before the length",
+         [body](int fd) {
+             ReadRequestHeader(fd);
+             SendAll(fd, "HTTP/1.0 200 OK\r\nContent-Length: 200000\r\n\r\n" + body.left(199999));
+             WaitUntilDelivered(fd);
+             ResetOnClose(fd);
+         },
+         0, false},
         {"not found", Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 3\r\n\r\nbad"), 404, false},
     };
     for (const auto &k : cases) {

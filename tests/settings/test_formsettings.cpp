@@ -577,6 +577,43 @@ TEST_F(FormSettingsTest, WriteFailuresAreReportedNeverThrown)
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 }
 
+// A store whose text is damaged gives the designed values; the first save
+// keeps the damaged file aside and writes a new store, without the parse's
+// leftovers, and says so once. Later saves of the same run use the new store.
+TEST_F(FormSettingsTest, ADamagedStoreIsKeptAsideAndANewOneWritten)
+{
+    // Bytes with a section header that never closes: not a store Qt can parse.
+    const QByteArray junk("\x13\x88=\xfe\n[\x9c\x00\x41\xe2\x82\n\x07=1\n", 16);
+    {
+        QFile f(store);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    {
+        TestForm form;
+        EXPECT_EQ(form.SpinAnimateQuant->value(), 10);
+        Show(form);
+        form.SpinAnimateQuant->setValue(42);
+        form.close();
+        EXPECT_EQ(form.saves, 1);
+        TestForm other; // restores from the new store
+        EXPECT_EQ(other.SpinAnimateQuant->value(), 42);
+        Show(other);
+        other.close();
+    }
+    EXPECT_EQ(errors, QStringList{"The settings store " + store + " was damaged: it is kept as " + store +
+                                  ".bad and a new one is written"});
+    QFile bad(store + ".bad");
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), junk);
+
+    NewProcess();
+    for (const QString &k : QSettings(store, QSettings::NativeFormat).allKeys())
+        EXPECT_TRUE(k.startsWith(Key)) << k.toStdString();
+    TestForm again;
+    EXPECT_EQ(again.SpinAnimateQuant->value(), 42);
+}
+
 TEST_F(FormSettingsTest, RecentFileListAndMenu)
 {
     QStringList files;

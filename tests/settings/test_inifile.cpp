@@ -63,6 +63,16 @@ TEST_F(IniFileTest, ReadsByPrivateProfileRules)
     EXPECT_FALSE(ini.Modified());
 }
 
+// An INI file saved by an editor that starts UTF-8 files with a byte-order
+// mark keeps its first section.
+TEST_F(IniFileTest, FirstSectionAfterAByteOrderMark)
+{
+    const std::string p = Path("BSV32.INI");
+    Write(p, "\xEF\xBB\xBF[Cache]\r\nPath=/srv/charts\r\n");
+    TIniFile ini(p);
+    EXPECT_EQ(ini.ReadString("Cache", "Path", "none"), "/srv/charts");
+}
+
 TEST_F(IniFileTest, WritesInPlaceAndKeepsOtherLines)
 {
     const std::string p = Path("chart.ini");

@@ -267,6 +267,24 @@ TEST(DateEdit, DialogStyle)
     EXPECT_NE(f.e->Popup(), nullptr);
 }
 
+// The dialog style frees the drop-down and its four arrow buttons before any
+// glyph was painted; the edit's own button still paints its calendar glyph.
+TEST(DateEdit, DialogStyleSetBeforeTheFirstPaint)
+{
+    TDateEdit e;
+    e.resize(120, 22);
+    e.SetCalendarStyle(TCalendarStyle::csDialog);
+    QTest::qWait(20); // the event loop runs: the drop-down goes
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    const QImage button = e.Button()->grab().toImage();
+    int bar = 0; // the glyph's maroon title bar
+    for (int y = 0; y < button.height(); ++y)
+        for (int x = 0; x < button.width(); ++x)
+            bar += button.pixel(x, y) == qRgb(128, 0, 0);
+    EXPECT_GT(bar, 0);
+}
+
 TEST(DateEdit, ButtonLayoutAndGlyphs)
 {
     TDateEdit e;

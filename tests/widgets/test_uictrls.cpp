@@ -83,6 +83,25 @@ TEST(SpeedButton, StateImagesAndTheSharedCache)
     EXPECT_EQ(GlyphCache() ? GlyphCache()->ListCount() : 0, before); // lists given back
 }
 
+// A button destroyed before any glyph was painted frees the empty shared
+// cache; the buttons left make it again when they first paint.
+TEST(SpeedButton, ButtonsLeftPaintAfterAnotherWentBeforeAnyPaint)
+{
+    QWidget form;
+    form.resize(60, 30);
+    auto *gone = new TUiSpeedButton(&form);
+    auto *left = new TUiSpeedButton(&form);
+    left->move(30, 0);
+    gone->SetGlyph(Strip(1, 12));
+    left->SetGlyph(Strip(1, 12));
+    ASSERT_TRUE(GlyphCache() == nullptr || GlyphCache()->Empty()); // nothing painted yet
+    delete gone;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QImage shot = left->grab().toImage();
+    EXPECT_EQ(shot.pixel(12, 12), qRgb(255, 0, 0)); // the glyph's red centre
+}
+
 TEST(SpeedButton, UngroupedCannotBeDownAndGroupsAreExclusive)
 {
     QWidget form;
