@@ -98,7 +98,7 @@ void TFormCartaNav::BuildLocationBand()
     const QImage lamp = TAnimated::DownloadLampStrip();
     Farol->SetBitMap(lamp);
     Farol->SetFrameCount(4);
-    Farol->SetTransparentColor(clOlive);                 // the strip's key colour
+    Farol->SetTransparentColor(clOlive);                  // the strip's key colour
     Farol->setFixedSize(lamp.width() / 4, lamp.height()); // one frame
     Farol->SetInterval(300);
     Farol->SetFrame(2);
