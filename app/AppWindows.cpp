@@ -1,4 +1,5 @@
 #include "app/AppWindows.h"
+#include "app/FirstRun.h"
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
 #include "celestial/CelestialLinks.h"
@@ -109,6 +110,7 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
         runQuietly("serial port", [&] { prompter().ErrorBox(nullptr, text); });
     });
     Links &l = *m_links;
+    const bool firstRun = IsFirstRun(); // asked before any window can store a setting
     m_start = std::make_unique<TFormBrisavantSplash>();
     l.chart = std::make_unique<TFormCartaNav>();
     FormCartaNav = l.chart.get();
@@ -150,6 +152,11 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->OnShowAlmanacPages = [a = l.almanac.get()] { ShowAndRaise(a); };
     l.celestial->OnShowDisclaimer = [w = l.celestial.get()] { ShowDisclaimer(w); };
     l.celestial->OnShowHelp = [] { ShowHelp(); };
+
+    // A newcomer's chart window shows the world, not an empty ocean; a
+    // failure leaves the plain view the later runs start with.
+    if (firstRun)
+        runQuietly("world chart", [&] { OpenWorldChart(*l.chart); });
 }
 
 TFormCartaNav &TAppWindows::Chart() const { return *m_links->chart; }

@@ -1,5 +1,6 @@
 #include "astro/Astros.h"
 
+#include "astro/DeltaT.h"
 #include "astro/Earth.h"
 #include "astro/Jupiter.h"
 #include "astro/Mars.h"
@@ -13,73 +14,74 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace bsv {
 
 // ---- catalogue --------------------------------------------------------------
 
-// Places of 1993 January 1, 0h UT (the epoch of the base corrections).
+// Names and magnitudes; the places are those of StarPlacesJ2000, row for row.
 const TEstrelaRec StarCatalogue[StarCount] = {
-    {"Acamar", 2.96711, -40.335, 3.10f},
-    {"Achernar", 1.6245778, -57.275555, 0.60f},
-    {"Acrux", 12.43722, -63.05667, 1.10f},
-    {"Adhara", 6.973178, -28.963389, 1.63f},
-    {"Albireo", 19.507136, 27.9461388, 3.24f},
-    {"Aldebaran", 4.59265, 16.49625, 1.06f},
-    {"Alioth", 12.89556, 55.99167, 1.70f},
-    {"Alkaid", 13.787772, 49.342167, 1.91f},
-    {"Al Na'ir", 22.12989, -46.99667, 2.20f},
-    {"Alnilam", 5.59833, -1.20667, 1.80f},
-    {"Alphard", 9.45467, -8.63, 2.20f},
-    {"Alphecca", 15.573125, 26.7350278, 2.31f},
-    {"Alpheratz", 0.134, 29.05667, 2.20f},
-    {"Altair", 19.840608, 8.85069444, 0.89f},
-    {"Ankaa", 0.43256, -42.34667, 2.40f},
-    {"Antares", 16.482953, -26.416167, 1.20f},
-    {"Arcturus", 14.255792, 19.215222, 0.24f},
-    {"Atria", 16.798333, -69.013389, 1.88f},
-    {"Avior", 8.37367, -59.48667, 1.70f},
-    {"Bellatrix", 5.413264, 6.343278, 1.70f},
-    {"Betelgeuse", 5.9139028, 7.4054167, 0.10f},
-    {"Canopus", 6.397375, -52.6929722, -0.86f},
-    {"Capella", 5.2704694, 45.9925278, 0.21f},
-    {"Castor", 7.57003056, 31.901944, 1.99f},
-    {"Deneb", 20.686303, 45.258583, 1.33f},
-    {"Denebola", 11.8120922, 14.607417, 2.23f},
-    {"Diphda", 0.72089, -18.025, 2.20f},
-    {"Dubhe", 11.05556, 61.78167, 2.00f},
-    {"Elnath", 5.43156, 28.60167, 1.80f},
-    {"Eltanin", 17.94022, 51.48833, 2.40f},
-    {"Enif", 21.73078, 9.845, 2.50f},
-    {"Fomalhaut", 22.954525, -29.660417, 1.29f},
-    {"Gacrux", 12.51333, -57.071389, 1.61f},
-    {"Gienah", 12.25778, -17.50333, 2.80f},
-    {"Hadar", 14.055594, -60.336417, 0.86f},
-    {"Hamal", 2.11344, 23.43333, 2.20f},
-    {"Kaus Austr.", 18.395, -34.38833, 2.00f},
-    {"Kochab", 14.84444, 74.17833, 2.20f},
-    {"Markab", 23.07367, 15.17, 2.60f},
-    {"Menkar", 3.03244, 4.06333, 2.80f},
-    {"Menkent", 14.10467, -36.335, 2.30f},
-    {"Miaplacidus", 9.219747, -69.686889, 1.80f},
-    {"Mirfak", 3.3978333, 49.8405833, 1.90f},
-    {"Nunki", 18.91378, -26.305, 2.10f},
-    {"Peacock", 20.418081, -56.758861, 2.12f},
-    {"Polaris", 2.3927777, 89.2194444, 2.00f},
-    {"Pollux", 7.7489028, 28.0408556, 1.21f},
-    {"Procyon", 7.649608, 5.241472, 0.48f},
-    {"Rosalhague", 17.57667, 12.565, 2.10f},
-    {"Regulus", 10.133869, 11.9983056, 1.34f},
-    {"Rigel", 5.237325, -8.2102222, 0.34f},
-    {"Rigil Kent", 14.652094, -60.803778, 0.10f},
-    {"Sabik", 17.16622, -15.71667, 2.60f},
-    {"Schedar", 0.66889, 56.505, 2.50f},
-    {"Shaula", 17.55215, -37.098278, 1.71f},
-    {"Sirius", 6.747986, -16.7075, -1.58f},
-    {"Spica", 13.413961, -11.125861, 1.21f},
-    {"Suhail", 9.129633, -43.40383, 2.22f},
-    {"Vega", 18.6114, 38.7773056, 0.14f},
-    {"Zuben'ubi", 14.84156, -16.01333, 2.90f},
+    {"Acamar", 3.10f},
+    {"Achernar", 0.60f},
+    {"Acrux", 1.10f},
+    {"Adhara", 1.63f},
+    {"Albireo", 3.24f},
+    {"Aldebaran", 1.06f},
+    {"Alioth", 1.70f},
+    {"Alkaid", 1.91f},
+    {"Al Na'ir", 2.20f},
+    {"Alnilam", 1.80f},
+    {"Alphard", 2.20f},
+    {"Alphecca", 2.31f},
+    {"Alpheratz", 2.20f},
+    {"Altair", 0.89f},
+    {"Ankaa", 2.40f},
+    {"Antares", 1.20f},
+    {"Arcturus", 0.24f},
+    {"Atria", 1.88f},
+    {"Avior", 1.70f},
+    {"Bellatrix", 1.70f},
+    {"Betelgeuse", 0.10f},
+    {"Canopus", -0.86f},
+    {"Capella", 0.21f},
+    {"Castor", 1.99f},
+    {"Deneb", 1.33f},
+    {"Denebola", 2.23f},
+    {"Diphda", 2.20f},
+    {"Dubhe", 2.00f},
+    {"Elnath", 1.80f},
+    {"Eltanin", 2.40f},
+    {"Enif", 2.50f},
+    {"Fomalhaut", 1.29f},
+    {"Gacrux", 1.61f},
+    {"Gienah", 2.80f},
+    {"Hadar", 0.86f},
+    {"Hamal", 2.20f},
+    {"Kaus Austr.", 2.00f},
+    {"Kochab", 2.20f},
+    {"Markab", 2.60f},
+    {"Menkar", 2.80f},
+    {"Menkent", 2.30f},
+    {"Miaplacidus", 1.80f},
+    {"Mirfak", 1.90f},
+    {"Nunki", 2.10f},
+    {"Peacock", 2.12f},
+    {"Polaris", 2.00f},
+    {"Pollux", 1.21f},
+    {"Procyon", 0.48f},
+    {"Rosalhague", 2.10f},
+    {"Regulus", 1.34f},
+    {"Rigel", 0.34f},
+    {"Rigil Kent", 0.10f},
+    {"Sabik", 2.60f},
+    {"Schedar", 2.50f},
+    {"Shaula", 1.71f},
+    {"Sirius", -1.58f},
+    {"Spica", 1.21f},
+    {"Suhail", 2.22f},
+    {"Vega", 0.14f},
+    {"Zuben'ubi", 2.90f},
 };
 
 const TPlanetaRec PlanetTable[PlanetCount] = {
@@ -226,10 +228,10 @@ void SiderealTime(double day, double month, double year, double hours, double &m
 
 namespace {
 
-// The parts of the star corrections that depend on T alone, shared by all
-// sixty stars of an instant.
+// What the star places of an instant share: the precession matrix and the
+// parts of the nutation and aberration that depend on T alone.
 struct StarEpochTerms {
-    double years, m, n;                   // precession
+    Matrix3 precession;
     double deltaPsi, deltaEps, sinE, cosE; // nutation
     double sinSun, cosSun, e, sinPi, cosPi, cosE0, tanE0; // aberration
 };
@@ -239,9 +241,7 @@ const StarEpochTerms &EpochTerms(double T)
     thread_local double lastT = std::nan("");
     thread_local StarEpochTerms t{};
     if (T != lastT) {
-        t.years = 100.0 * T;
-        t.m = (3.07496 + 0.00186 * T) * 15.0;
-        t.n = 20.0431 - 0.0085 * T;
+        PrecessionFromJ2000(T, t.precession);
         double eps;
         LowPrecisionNutation(T, t.deltaPsi, t.deltaEps, eps);
         t.sinE = SinD(eps);
@@ -263,7 +263,8 @@ const StarEpochTerms &EpochTerms(double T)
 
 } // namespace
 
-void StarCorrections(double T, double alpha, double delta, double &deltaRA, double &deltaDec)
+void StarNutationAndAberration(double T, double alpha, double delta, double &deltaRA,
+                               double &deltaDec)
 {
     const double cosD = CosD(delta);
     if (cosD == 0.0)
@@ -273,13 +274,9 @@ void StarCorrections(double T, double alpha, double delta, double &deltaRA, doub
     const double sinA = SinD(alpha), cosA = CosD(alpha);
     const StarEpochTerms &t = EpochTerms(T);
 
-    // Precession (annual rates in arcseconds times the years since J2000).
-    double ra = (t.m + t.n * sinA * tanD) * t.years;
-    double dec = t.n * cosA * t.years;
-
     // Nutation.
-    ra += (t.cosE + t.sinE * sinA * tanD) * t.deltaPsi - cosA * tanD * t.deltaEps;
-    dec += t.sinE * cosA * t.deltaPsi + sinA * t.deltaEps;
+    double ra = (t.cosE + t.sinE * sinA * tanD) * t.deltaPsi - cosA * tanD * t.deltaEps;
+    double dec = t.sinE * cosA * t.deltaPsi + sinA * t.deltaEps;
 
     // Annual aberration.
     ra += -Kappa * (cosA * t.cosSun * t.cosE0 + sinA * t.sinSun) / cosD
@@ -290,6 +287,26 @@ void StarCorrections(double T, double alpha, double delta, double &deltaRA, doub
 
     deltaRA = ra;
     deltaDec = dec;
+}
+
+void StarApparentPlace(const Vector3 &direction, const Vector3 &motion, double T, double &ra,
+                       double &dec)
+{
+    // The mean place of date: moved along the sky by the proper motion
+    // (linear over centuries: the change of speed is far below 0.01'),
+    // then precessed.
+    const double years = T * 100.0;
+    const Vector3 moved = {direction[0] + motion[0] * years, direction[1] + motion[1] * years,
+                           direction[2] + motion[2] * years};
+    Vector3 ofDate;
+    Rotate(EpochTerms(T).precession, moved, ofDate);
+    double alpha, delta;
+    RADecOf(ofDate, alpha, delta);
+
+    double deltaRA, deltaDec;
+    StarNutationAndAberration(T, alpha, delta, deltaRA, deltaDec);
+    ra = alpha + deltaRA / 3600.0;
+    dec = delta + deltaDec / 3600.0;
 }
 
 double SunRAFromLongitude(double lambda, double eps)
@@ -356,32 +373,32 @@ void TPtoVernal::CalcRiseTransitSet(double, double, double, double, double, doub
 
 // ---- TEstrela -----------------------------------------------------------------
 
-TEstrela::TEstrela(std::string_view name, double raHours, double decDeg, float magnitude)
-    : TAstro(name), CatalogRA(raHours * 15.0), CatalogDec(decDeg)
+TEstrela::TEstrela(std::string_view name, const TStarPlace &j2000, float magnitude)
+    : TAstro(name), J2000(j2000)
 {
-    RA = CatalogRA;
-    Dec = CatalogDec;
+    RA = j2000.RA;
+    Dec = j2000.Dec;
     Magnitude = magnitude;
+    DirectionOf(j2000.RA, j2000.Dec, Direction);
+    // The motion is perpendicular to the direction: along the unit vectors
+    // towards east (increasing RA) and north (increasing Dec).
+    constexpr double MasToRadian = std::numbers::pi / 180.0 / 3600.0 / 1000.0;
+    const double a = DegToRad(j2000.RA), d = DegToRad(j2000.Dec);
+    const double east[3] = {-std::sin(a), std::cos(a), 0.0};
+    const double north[3] = {-std::sin(d) * std::cos(a), -std::sin(d) * std::sin(a), std::cos(d)};
+    for (int i = 0; i < 3; ++i)
+        Motion[i] = (j2000.PMRA * east[i] + j2000.PMDec * north[i]) * MasToRadian;
 }
 
 double TEstrela::GetSemiDiameter() const { return 0.0; }
 
 void TEstrela::CalcPosition(double day, double month, double year, double hours)
 {
-    if (!BaseCorrectionsDone) {
-        StarCorrections(JulianCenturies(1993, 1, 1, 0), CatalogRA, CatalogDec, BaseDeltaRA,
-                        BaseDeltaDec);
-        BaseCorrectionsDone = true;
-    }
     const double jd = JulianDay(year, month, day, hours);
     if (IsCachedFor(jd))
         return;
     CachedJD = jd;
-    double deltaRA, deltaDec;
-    StarCorrections(JulianCenturies(year, month, day, hours), CatalogRA, CatalogDec, deltaRA,
-                    deltaDec);
-    RA = CatalogRA + (deltaRA - BaseDeltaRA) / 3600.0;
-    Dec = CatalogDec + (deltaDec - BaseDeltaDec) / 3600.0;
+    StarApparentPlace(Direction, Motion, DynamicalCenturies(year, month, day, hours), RA, Dec);
 }
 
 // ---- TLua -----------------------------------------------------------------------
@@ -398,7 +415,7 @@ double TLua::GetHorizParallax() const { return HorizParallax * 60.0; }
 
 void TLua::CalcPosition(double day, double month, double year, double hours)
 {
-    MoonApparent(JulianCenturies(year, month, day, hours), RA, Dec, HorizParallax, SemiDiameter);
+    MoonApparent(DynamicalCenturies(year, month, day, hours), RA, Dec, HorizParallax, SemiDiameter);
 }
 
 // ---- TSol -----------------------------------------------------------------------
@@ -414,13 +431,11 @@ double TSol::GetSemiDiameter() const { return SemiDiameter * 60.0; }
 void TSol::CalcPosition(double day, double month, double year, double hours)
 {
     const double n = JulianDay(year, month, day, hours) - 2451545.0;
-    double L = 280.46 + 0.9856474 * n;
     double g = 357.528 + 0.9856003 * n;
-    Normalize360(L);
     Normalize360(g);
 
     if (Precise) {
-        const double T = JulianCenturies(year, month, day, hours);
+        const double T = DynamicalCenturies(year, month, day, hours);
         double Le, Be, Re;
         EarthAt(T, Le, Be, Re);
         const double x = -Re * CosD(Be) * CosD(Le);
@@ -430,13 +445,25 @@ void TSol::CalcPosition(double day, double month, double year, double hours)
         EclipticDirection(x, y, z, lambda, beta);
         ApparentPlace(T, lambda, beta, RA, Dec);
     } else {
+        double L = 280.46 + 0.9856474 * n;
+        Normalize360(L);
         const double lambda = L + 1.915 * SinD(g) + 0.02 * SinD(2 * g);
         const double eps = 23.439 - 0.0000004 * n;
         RA = SunRAFromLongitude(lambda, eps);
         Dec = ArcSinD(SinD(eps) * SinD(lambda));
     }
 
-    double eot = (L - RA) * 4.0 / 60.0;
+    // The mean Sun is on the meridian of Greenwich at 12h UT: its right
+    // ascension on the true equinox is the apparent sidereal time less the
+    // hour angle 15 (UT - 12). So the equation of time is exactly the Sun's
+    // GHA less that hour angle, and a meridian passage gives the longitude
+    // the GHA gives (a mean longitude of the Sun in its place would leave
+    // out the equation of the equinoxes, up to 0.3').
+    double meanST, apparentST;
+    SiderealTime(day, month, year, hours, meanST, apparentST);
+    double meanSunRA = (apparentST - hours + 12.0) * 15.0;
+    Normalize360(meanSunRA);
+    double eot = (meanSunRA - RA) * 4.0 / 60.0;
     if (eot > 12.0)
         eot -= 24.0;
     else if (eot < -12.0)
@@ -458,7 +485,7 @@ double TPlaneta::GetSemiDiameter() const { return 0.0; }
 
 void TPlaneta::CalcPosition(double day, double month, double year, double hours)
 {
-    const double T = JulianCenturies(year, month, day, hours);
+    const double T = DynamicalCenturies(year, month, day, hours);
     double L0, B0, R0;
     EarthAt(T, L0, B0, R0);
     const double ex = R0 * CosD(B0) * CosD(L0);
@@ -467,17 +494,24 @@ void TPlaneta::CalcPosition(double day, double month, double year, double hours)
 
     // Geocentric vector of the planet as seen at time t (the Earth at T).
     double x, y, z;
-    auto vectorAt = [&](double t) {
+    auto vectorAt = [&](double t, bool leadingTerms) {
         double L, B, R;
-        EvalVSOP(*Series, t, L, B, R);
+        if (leadingTerms)
+            EvalVSOPLeading(*Series, t, 6, L, B, R);
+        else
+            EvalVSOP(*Series, t, L, B, R);
         x = R * CosD(B) * CosD(L) - ex;
         y = R * CosD(B) * SinD(L) - ey;
         z = R * SinD(B) - ez;
     };
-    vectorAt(T);
+    // The light time needs the distance only to about 0.01 AU (5 s of
+    // light, less than 0.1" of the planet's motion), which the leading
+    // terms give; the whole series is summed once, at the time the light
+    // left the planet.
+    vectorAt(T, true);
     const double distance = std::sqrt(x * x + y * y + z * z);
     const double lightTimeDays = 0.0057755183 * distance;
-    vectorAt(T - lightTimeDays / 36525.0);
+    vectorAt(T - lightTimeDays / 36525.0, false);
 
     double lambda, beta;
     EclipticDirection(x, y, z, lambda, beta);
@@ -559,7 +593,9 @@ void TAstro::CalcRiseTransitSet(double day, double month, double year, double la
         for (int i = 0; i < count; ++i) {
             m[i] = IntoUnitInterval(m[i]);
             const double theta = theta0 + 360.985647 * m[i];
-            const double n = m[i] + 56.0 / 86400.0; // Delta-T fixed at 56 s
+            // The three places belong to 0h UT of their days, so the
+            // fraction of the day in UT interpolates them directly.
+            const double n = m[i];
             const double H = theta - longitude - Wrap180(alpha.At(n));
             if (i == 0) {
                 m[i] += IntoHalfUnit(-H / 360.0);
@@ -622,7 +658,7 @@ void CreateAstros()
     std::array<std::unique_ptr<TEstrela>, StarCount> stars;
     for (int i = 0; i < StarCount; ++i) {
         const TEstrelaRec &r = StarCatalogue[i];
-        stars[i] = std::make_unique<TEstrela>(r.Name, r.RAHours, r.DecDeg, r.Magnitude);
+        stars[i] = std::make_unique<TEstrela>(r.Name, StarPlacesJ2000[i], r.Magnitude);
     }
     std::array<std::unique_ptr<TPlaneta>, PlanetCount> planets;
     for (int i = 0; i < PlanetCount; ++i) {

@@ -7,8 +7,9 @@
 //
 // Units: degrees for angles (declination +N, longitude +W), hours UT for
 // times, arcminutes for semidiameter and parallax unless a name says
-// otherwise. Dates are whole numbers passed as doubles. UT is used as
-// dynamical time throughout.
+// otherwise. Dates are whole numbers passed as doubles. The places are
+// computed at dynamical time TT = UT + Delta-T (astro/DeltaT.h); sidereal
+// time and hour angles follow UT.
 //
 // One shared set of objects serves every window and lives for the whole
 // run: CreateAstros makes it (any number of calls make one set), the windows'
@@ -17,6 +18,8 @@
 // computation: compute and read at once. Not thread-safe: call from the
 // user-interface thread.
 #include "astro/PlanetDe.h"
+#include "astro/Precession.h"
+#include "astro/StarPlaces.h"
 #include "base/DateTime.h"
 
 #include <array>
@@ -87,21 +90,19 @@ public:
                             int &status) override;
 };
 
-// A star of the catalogue, corrected for precession, nutation and annual
-// aberration. The correction is applied as its change since the epoch of
-// the catalogue places (1993 January 1, 0h UT) and is recomputed only when
-// the rounded Julian day changes.
+// A star of the catalogue. Its apparent place: the J2000.0 place moved by
+// the proper motion, precessed rigorously to the equator and equinox of the
+// instant, then nutation and annual aberration. Recomputed only when the
+// rounded Julian day changes (the place moves less than 0.01' in a day).
 class TEstrela : public TAstro {
 public:
-    TEstrela(std::string_view name, double raHours, double decDeg, float magnitude);
+    TEstrela(std::string_view name, const TStarPlace &j2000, float magnitude);
     double GetSemiDiameter() const override;
     void CalcPosition(double day, double month, double year, double hours) override;
 
-    double CatalogRA;              // degrees
-    double CatalogDec;             // degrees
-    bool BaseCorrectionsDone = false;
-    double BaseDeltaRA = 0.0;      // arcseconds, at the catalogue epoch
-    double BaseDeltaDec = 0.0;     // arcseconds
+    TStarPlace J2000;  // catalogue place and proper motion
+    Vector3 Direction; // unit vector of the J2000.0 place
+    Vector3 Motion;    // its change per Julian year by the proper motion
 };
 
 class TLua : public TAstro {
@@ -138,11 +139,9 @@ public:
     const TVSOPSeries *Series;
 };
 
-// Catalogue rows.
+// Catalogue rows; the places are StarPlacesJ2000, row for row.
 struct TEstrelaRec {
     const char *Name;
-    double RAHours;
-    double DecDeg;
     float Magnitude;
 };
 struct TPlanetaRec {
@@ -150,7 +149,7 @@ struct TPlanetaRec {
     const TVSOPSeries *Series;
     float Magnitude;
 };
-constexpr int StarCount = 60;
+constexpr int StarCount = StarPlaceCount;
 constexpr int PlanetCount = 4;
 extern const TEstrelaRec StarCatalogue[StarCount];
 extern const TPlanetaRec PlanetTable[PlanetCount]; // Venus, Saturn, Mars, Jupiter
@@ -180,10 +179,16 @@ void SiderealTime(double day, double month, double year, double hours, double &m
 // Delta-epsilon in arcseconds, and the true obliquity in degrees.
 void LowPrecisionNutation(double T, double &deltaPsi, double &deltaEps, double &trueObliquity);
 
-// Precession, nutation and annual aberration of a star at alpha, delta
-// (degrees) for T: the sums in RA and in Dec, arcseconds. Throws MathError
-// for delta = +-90 (cos delta = 0).
-void StarCorrections(double T, double alpha, double delta, double &deltaRA, double &deltaDec);
+// Nutation and annual aberration of a star at its mean place of date alpha,
+// delta (degrees) for T (dynamical): the sums in RA and in Dec, arcseconds.
+// Throws MathError for delta = +-90 (cos delta = 0).
+void StarNutationAndAberration(double T, double alpha, double delta, double &deltaRA,
+                               double &deltaDec);
+
+// The apparent place (degrees) for T (dynamical) of a star whose J2000.0
+// direction and yearly motion are given (TEstrela's Direction and Motion).
+void StarApparentPlace(const Vector3 &direction, const Vector3 &motion, double T, double &ra,
+                       double &dec);
 
 // The low-precision Sun's right ascension for the apparent longitude lambda
 // and obliquity eps (degrees): the arctangent put into lambda's quadrant,

@@ -27,4 +27,9 @@ struct TVSOPSeries {
 // centuries from J2000.0.
 void EvalVSOP(const TVSOPSeries &series, double T, double &L, double &B, double &R);
 
+// The same from the leading terms alone: the first `terms` terms (the
+// largest: each table is sorted by amplitude) of the series of orders 0 and
+// 1. Enough for a distance good to about 0.01 AU, as the light time needs.
+void EvalVSOPLeading(const TVSOPSeries &series, double T, int terms, double &L, double &B, double &R);
+
 } // namespace bsv

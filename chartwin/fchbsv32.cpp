@@ -12,6 +12,7 @@
 #include "gps/fgpsxf.h"
 #include "net/SockCmp.h"
 #include "net/httpxfer.h"
+#include "settings/BsvDirIni.h"
 #include "settings/IniFiles.h"
 #include "settings/kvutils.h"
 #include "widgets/Command.h"
@@ -36,6 +37,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace bsv {
 
@@ -237,7 +240,14 @@ void TFormCartaNav::FormCreate()
 {
     {
         TIniFile ini(IniFileName());
-        CacheDir = QString::fromStdString(AddBackslash(ini.ReadString("Cache", "Path", "")));
+        std::string path = ini.ReadString("Cache", "Path", "");
+        if (path.empty()) {
+            // Downloads must not land wherever the program was started.
+            path = DefaultChartsDir();
+            std::error_code ec; // an unwritable folder shows when a file is saved there
+            std::filesystem::create_directories(path, ec);
+        }
+        CacheDir = QString::fromStdString(AddBackslash(path));
     }
     Carta->CacheDir = CacheDir.toStdString();
     ViewCenterLon = ViewCenterLat = 0;

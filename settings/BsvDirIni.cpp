@@ -2,34 +2,46 @@
 
 #include "settings/kvutils.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace bsv {
 
 namespace {
 
-std::string ReadCurrentDir()
+std::optional<std::string> &Dir()
 {
-    std::error_code ec;
-    const auto dir = std::filesystem::current_path(ec);
-    return AddBackslash(ec ? std::string() : dir.string());
-}
-
-std::string &Dir()
-{
-    static std::string dir = ReadCurrentDir();
+    static std::optional<std::string> dir;
     return dir;
 }
 
-// Taken while the program loads, so later changes of the current directory
-// cannot move the files kept here.
-[[maybe_unused]] const bool takenAtLoad = (Dir(), true);
-
 } // namespace
 
-const std::string &StartupDir() { return Dir(); }
+std::string DataFolder()
+{
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/')
+        return std::string(xdg) + "/brisavant";
+    const char *home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.local/share/brisavant";
+}
+
+const std::string &StartupDir()
+{
+    if (!Dir()) {
+        const std::string folder = DataFolder();
+        std::error_code ec; // an unwritable home shows later, when a file is saved
+        std::filesystem::create_directories(folder, ec);
+        Dir() = AddBackslash(folder);
+    }
+    return *Dir();
+}
 
 void SetStartupDir(const std::string &dir) { Dir() = AddBackslash(dir); }
+
+std::string DefaultChartsDir() { return StartupDir() + "charts/"; }
 
 } // namespace bsv

@@ -1,15 +1,21 @@
 #pragma once
-// The directory the program started in, taken once while the program loads
-// (before any window exists) and never changed afterwards, even when file
-// dialogs move the process's current directory. The show-once store
-// "DontShow.msg" and the saved LOPs "LOPS.LST" live there.
+// The start-up directory: on this platform the user's data folder, where the
+// show-once store "DontShow.msg", the saved LOPs "LOPS.LST" and, by default,
+// the charts folder live. It is taken once, at its first use, and never
+// follows the process's current directory (which is wherever the program was
+// started, and which file dialogs move).
 #include <string>
 
 namespace bsv {
 
-// The start-up directory with a trailing "/" (empty when it could not be read).
+// $XDG_DATA_HOME/brisavant, else ~/.local/share/brisavant (no trailing "/").
+std::string DataFolder();
+// The data folder with a trailing "/", created at the first call.
 const std::string &StartupDir();
 // Tests point it at a temporary folder; the "/" rule is applied.
 void SetStartupDir(const std::string &dir);
+// Where charts are downloaded and kept unless "BSV32.INI" names another
+// folder: the "charts/" folder of the start-up directory.
+std::string DefaultChartsDir();
 
 } // namespace bsv

@@ -1,17 +1,38 @@
 #!/usr/bin/env python3
 """Converts GSHHG shorelines into a chart file ("*.cht").
 
-Needs Debian's `gmt` with its GSHHG coastline data (`gmt-gshhg-low` and, for
-the finer resolutions, `gmt-gshhg-high`/`gmt-gshhg-full`). `gmt coast -M -W`
-dumps the shorelines cut into the pieces of GMT's storage bins; this tool
-joins the pieces back into closed rings, writes land (levels 1 and 3) as land
-polygons and lakes (levels 2 and 4) as polygons filled with the sea colour,
-drawn after the land they lie in.
+Needs Debian's `gmt` with its GSHHG coastline data: `gmt-gshhg-low` holds the
+crude, low and intermediate resolutions (c, l, i), `gmt-gshhg` adds high and
+full (h, f). Install them by hand, they are needed only to make a chart:
+
+    apt-get install gmt gmt-gshhg-low
+
+`gmt coast -M -W` dumps the shorelines cut into the pieces of GMT's storage
+bins and at the region's border; this tool joins the pieces back into rings
+and closes the rings that the border cuts along the border itself, so land
+stays land up to the edge of the region. Land (levels 1 and 3) becomes land
+polygons, drawn in the view's land and shore colours; lakes (levels 2 and 4)
+become polygons drawn after the land they lie in.
+
+Lakes keep the default sea colour ($800000, navy) and shore colour even when
+the user picks other colours: a chart polygon either follows the view's land
+colours or has fixed colours of its own, and the chart grammar has no way to
+say "the sea colour". Nor can a lake be cut out of its land as a hole: a
+polygon is one ring of points, so a hole needs a cut from the shore to the
+lake and back, which the view would outline as a false shoreline.
 
 Longitudes are east-positive in GSHHG and west-positive in charts: they are
-negated.
+negated. The region is given east-positive, as GMT takes it; write it after
+"-R=" (or straight after "-R"), since a value that begins with "-" would be
+read as an option:
 
-    tools/gshhg_to_cht.py -D c -R -180/180/-90/90 -A 1000 -o world.cht
+    tools/gshhg_to_cht.py -D l -R=-180/180/-90/90 -o world.cht
+    tools/gshhg_to_cht.py -D i -R-10/5/35/45 -A 10 -o iberia.cht
+
+The world chart the program ships was made at low resolution, which keeps it
+near 2 MB (intermediate gives about 11 MB):
+
+    tools/gshhg_to_cht.py -D l -o resources/charts/world.cht
 """
 import argparse
 import subprocess
@@ -24,15 +45,28 @@ CREDIT = [
 ]
 RESOLUTION_NAMES = {"c": "crude", "l": "low", "i": "intermediate", "h": "high", "f": "full"}
 LAKE_COLOUR = "$00800000"  # the default sea colour
+EPS = 1e-6  # degrees: a point this close to the border lies on it
 
 
-def dump(resolution, region, area):
-    cmd = ["gmt", "coast", "-R" + region, "-D" + resolution, "-W", "-M"]
-    if area:
-        cmd.append("-A" + area)
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+def region_arg(text):
+    """west/east/south/north in degrees, east-positive."""
+    try:
+        w, e, s, n = (float(v) for v in text.split("/"))
+    except ValueError:
+        raise argparse.ArgumentTypeError("region must be west/east/south/north, e.g. -R=-180/180/-90/90")
+    if not (-180 <= w < e <= 180 and -90 <= s < n <= 90):
+        raise argparse.ArgumentTypeError("region %s: need -180 <= west < east <= 180, -90 <= south < north <= 90" % text)
+    return (w, e, s, n)
+
+
+def region_text(region):
+    return "/".join("%g" % v for v in region)
+
+
+def parse_dump(text):
+    """The pieces of a `gmt coast -M -W` dump: [(level, [(lon, lat), ...])]."""
     pieces, cur = [], None
-    for line in out.splitlines():
+    for line in text.splitlines():
         if line.startswith(">"):
             level = int(line.rsplit("Level", 1)[1].split()[0]) if "Level" in line else 1
             cur = (level, [])
@@ -43,25 +77,23 @@ def dump(resolution, region, area):
     return [p for p in pieces if len(p[1]) >= 2]
 
 
+def dump(resolution, region, area):
+    cmd = ["gmt", "coast", "-R" + region_text(region), "-D" + resolution, "-W", "-M"]
+    if area:
+        cmd.append("-A" + area)
+    return parse_dump(subprocess.run(cmd, check=True, capture_output=True, text=True).stdout)
+
+
 def key(pt):
     # The map's edges -180 and 180 stay apart: a ring that crosses the date
-    # line becomes open chains, each closed along the edge it starts and ends on.
+    # line becomes open chains, each closed along the edge it meets.
     return (round(pt[0], 6), round(pt[1], 6))
 
 
-def close_round_pole(ring):
-    """A chain from one edge of the map to the other goes round a pole
-    (Antarctica): it is closed over that pole."""
-    (lon0, lat0), (lon1, _) = ring[0], ring[-1]
-    if abs(lon0) == 180 and lon1 == -lon0:
-        pole = -90.0 if lat0 < 0 else 90.0
-        ring = ring + [(lon1, pole), (lon0, pole)]
-    return ring
-
-
-def join(pieces):
-    """Chains the bin pieces of each level into rings."""
-    rings = []
+def chain(pieces):
+    """Joins the bin pieces of each level end to start. Returns closed rings
+    and the open chains left (those the region's border cuts)."""
+    rings, chains = [], []
     open_pieces = defaultdict(list)
     for level, pts in pieces:
         if key(pts[0]) == key(pts[-1]):
@@ -73,7 +105,7 @@ def join(pieces):
         for i, pts in enumerate(group):
             by_start[key(pts[0])].append(i)
         used = [False] * len(group)
-        # Chains that do not close (round a pole) must start at their head.
+        # A chain that does not close must be followed from its head.
         ends = {key(pts[-1]) for pts in group}
         order = sorted(range(len(group)), key=lambda i: key(group[i][0]) in ends)
         for i in order:
@@ -88,13 +120,94 @@ def join(pieces):
                     break
                 used[nxt] = True
                 ring.extend(group[nxt][1:])
-            rings.append((level, close_round_pole(ring)))
+            (rings if key(ring[-1]) == start else chains).append((level, ring))
+    return rings, chains
+
+
+class Border:
+    """The region's border as one loop, measured counter-clockwise (east
+    positive, north up) from the south-west corner."""
+
+    def __init__(self, region):
+        self.w, self.e, self.s, self.n = region
+        dx, dy = self.e - self.w, self.n - self.s
+        self.length = 2 * (dx + dy)
+        self.corners = [(0.0, (self.w, self.s)), (dx, (self.e, self.s)),
+                        (dx + dy, (self.e, self.n)), (2 * dx + dy, (self.w, self.n))]
+
+    def position(self, pt):
+        """Distance along the border, or None for a point off it."""
+        x, y = pt
+        dx, dy = self.e - self.w, self.n - self.s
+        if abs(y - self.s) <= EPS:
+            return max(0.0, min(dx, x - self.w))
+        if abs(x - self.e) <= EPS:
+            return dx + max(0.0, min(dy, y - self.s))
+        if abs(y - self.n) <= EPS:
+            return dx + dy + max(0.0, min(dx, self.e - x))
+        if abs(x - self.w) <= EPS:
+            return 2 * dx + dy + max(0.0, min(dy, self.n - y))
+        return None
+
+    def walk(self, t_from, t_to, ccw):
+        """The corners passed going from t_from to t_to along the border."""
+        if ccw:
+            d = (t_to - t_from) % self.length
+            passed = [((t - t_from) % self.length, pt) for t, pt in self.corners]
+        else:
+            d = (t_from - t_to) % self.length
+            passed = [((t_from - t) % self.length, pt) for t, pt in self.corners]
+        return [pt for off, pt in sorted(passed) if 0 < off < d]
+
+
+def close_along_border(chains, region):
+    """Closes the chains that the border cuts into rings that follow the
+    border. GSHHG keeps land on the left of a shoreline (lakes on the right),
+    so a land ring goes on counter-clockwise along the border from where it
+    leaves the region to the next place a shoreline of its level comes in; a
+    lake ring goes on clockwise."""
+    border = Border(region)
+    rings = []
+    by_level = defaultdict(list)
+    for level, pts in chains:
+        if border.position(pts[0]) is None or border.position(pts[-1]) is None:
+            print("warning: a level %d shoreline ends inside the region at %s; closed straight" % (level, pts[-1]),
+                  file=sys.stderr)
+            rings.append((level, pts))
+        else:
+            by_level[level].append(pts)
+    for level, group in by_level.items():
+        ccw = level % 2 == 1
+        starts = [border.position(pts[0]) for pts in group]
+        used = [False] * len(group)
+        for first in range(len(group)):
+            if used[first]:
+                continue
+            ring, i = [], first
+            while not used[i]:
+                used[i] = True
+                ring.extend(group[i])
+                t_end = border.position(group[i][-1])
+                # The next start along the border in the walking direction
+                # (the ring's own start included).
+                gap = (lambda t: (t - t_end) % border.length) if ccw else (lambda t: (t_end - t) % border.length)
+                nxt = min((j for j in range(len(group)) if j == first or not used[j]), key=lambda j: gap(starts[j]))
+                ring.extend(border.walk(t_end, starts[nxt], ccw))
+                i = nxt
+            rings.append((level, ring))
     return rings
+
+
+def join(pieces, region):
+    """Chains the bin pieces of each level into closed rings."""
+    rings, chains = chain(pieces)
+    return rings + close_along_border(chains, region)
 
 
 def write(rings, out, resolution, region):
     out.write("\n".join(CREDIT) + "\n")
-    out.write("; Resolution %s, region %s; longitudes west-positive.\n" % (RESOLUTION_NAMES.get(resolution, resolution), region))
+    out.write("; Resolution %s, region %s; longitudes west-positive.\n"
+              % (RESOLUTION_NAMES.get(resolution, resolution), region_text(region)))
     # Land first, then lakes over it, then islands in lakes, then ponds.
     for level, pts in sorted(rings, key=lambda r: r[0]):
         if key(pts[0]) == key(pts[-1]):
@@ -106,17 +219,25 @@ def write(rings, out, resolution, region):
         if lake:
             out.write("A;BGColor=%s\n" % LAKE_COLOUR)
         for lon, lat in pts:
-            out.write("P;%10.5f;%10.5f;\n" % (lat, -lon))
+            out.write("P;%10.5f;%10.5f;\n" % (lat, 0.0 - lon))  # 0 - 0 is 0, not -0
 
 
-def main():
+def parser():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("-D", dest="resolution", default="c", choices="clihf")
-    ap.add_argument("-R", dest="region", default="-180/180/-90/90", help="west/east/south/north, east-positive")
+    ap.add_argument("-D", dest="resolution", default="c", choices="clihf",
+                    help="resolution: crude, low, intermediate, high, full (default c)")
+    ap.add_argument("-R", dest="region", type=region_arg, default=(-180.0, 180.0, -90.0, 90.0),
+                    metavar="W/E/S/N",
+                    help="region in degrees, east-positive, written -R=-10/5/35/45 or -R-10/5/35/45 "
+                         "(default the whole world)")
     ap.add_argument("-A", dest="area", default="", help="smallest feature kept, km^2 (gmt coast -A)")
-    ap.add_argument("-o", dest="output", default="-")
-    a = ap.parse_args()
-    rings = join(dump(a.resolution, a.region, a.area))
+    ap.add_argument("-o", dest="output", default="-", help="output file (default standard output)")
+    return ap
+
+
+def main(argv=None):
+    a = parser().parse_args(argv)
+    rings = join(dump(a.resolution, a.region, a.area), a.region)
     out = sys.stdout if a.output == "-" else open(a.output, "w", newline="\n")
     write(rings, out, a.resolution, a.region)
     if out is not sys.stdout:

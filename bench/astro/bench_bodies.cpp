@@ -3,6 +3,8 @@
 // three-day almanac page set. Also counts heap allocations on that path,
 // which must stay at zero.
 #include "astro/Astros.h"
+#include "astro/Earth.h"
+#include "astro/PlanetDe.h"
 #include "base/DateTime.h"
 
 #include <benchmark/benchmark.h>
@@ -17,15 +19,15 @@ std::atomic<long> g_allocations{0};
 
 } // namespace
 
-void *operator new(std::size_t size)
+// All out of line, so the compiler does not pair the malloc/free inside with
+// the new/delete of the callers and warn about a mismatch.
+[[gnu::noinline]] void *operator new(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void *p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-// Out of line, so the compiler does not pair the malloc/free inside with
-// the new/delete of the callers and warn about a mismatch.
 [[gnu::noinline]] void operator delete(void *p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
@@ -51,20 +53,23 @@ void ReportAllocations(benchmark::State &state, long before)
         double(g_allocations.load() - before) / double(state.iterations()));
 }
 
-// The same instant over and over: star places come from their day cache.
+// All 66 bodies at a new instant each time, an hour after the last: the
+// Earth's series is summed anew every time, the stars' places only when the
+// day changes (as for the pages of an almanac).
 void BM_AllBodiesOneInstant(benchmark::State &state)
 {
     CreateAstros();
-    const TDateTime dt = EncodeDate(2025, 6, 15) + 0.4;
-    ComputeAll(dt);
+    TDateTime dt = EncodeDate(2025, 6, 15) + 0.4;
     const long before = g_allocations.load();
-    for (auto _ : state)
+    for (auto _ : state) {
         ComputeAll(dt);
+        dt += 1.0 / 24.0;
+    }
     ReportAllocations(state, before);
 }
 BENCHMARK(BM_AllBodiesOneInstant)->Unit(benchmark::kMicrosecond);
 
-// A new day each time: every star recomputes its corrections (worst case).
+// A new day each time: every star is placed anew too (the worst case).
 void BM_AllBodiesNewDayEachInstant(benchmark::State &state)
 {
     CreateAstros();
@@ -77,6 +82,24 @@ void BM_AllBodiesNewDayEachInstant(benchmark::State &state)
     ReportAllocations(state, before);
 }
 BENCHMARK(BM_AllBodiesNewDayEachInstant)->Unit(benchmark::kMicrosecond);
+
+// The bodies whose places come from the series: Aries, the Sun, the Moon
+// and the four planets at a new instant each time.
+void BM_AriesSunMoonPlanets(benchmark::State &state)
+{
+    CreateAstros();
+    TDateTime dt = EncodeDate(2025, 6, 15) + 0.4;
+    for (auto _ : state) {
+        PtoVernal->SetDateTime(dt);
+        Sol->SetDateTime(dt);
+        Lua->SetDateTime(dt);
+        for (TPlaneta *p : Planetas)
+            p->SetDateTime(dt);
+        benchmark::DoNotOptimize(Planetas[3]->GHA);
+        dt += 1.0 / 24.0;
+    }
+}
+BENCHMARK(BM_AriesSunMoonPlanets)->Unit(benchmark::kMicrosecond);
 
 // The 72 hourly instants of a three-day almanac, all bodies at each.
 void BM_ThreeDayAlmanac(benchmark::State &state)
@@ -93,7 +116,9 @@ void BM_ThreeDayAlmanac(benchmark::State &state)
 }
 BENCHMARK(BM_ThreeDayAlmanac)->Unit(benchmark::kMillisecond);
 
-// The parts: one planet, the Moon, the Sun.
+// The parts: the Sun, the Moon and each planet alone, at one instant over
+// and over, so the Earth's series (shared by the Sun and the planets) is
+// summed once and left out; it is measured on its own below.
 void BM_OneBody(benchmark::State &state)
 {
     CreateAstros();
@@ -107,6 +132,17 @@ void BM_OneBody(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OneBody)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+void BM_EarthSeries(benchmark::State &state)
+{
+    double T = 0.25, L, B, R;
+    for (auto _ : state) {
+        EvalVSOP(EarthSeries, T, L, B, R);
+        benchmark::DoNotOptimize(L);
+        T += 1e-6;
+    }
+}
+BENCHMARK(BM_EarthSeries)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

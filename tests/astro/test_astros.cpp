@@ -1,9 +1,13 @@
 // The body objects: places of the Sun, a planet, stars and Aries, sidereal
 // time, the star cache, the equation of time and the shared body set.
 #include "astro/Astros.h"
+#include "astro/DeltaT.h"
+#include "astro/Precession.h"
 #include "astro/Trigonom.h"
 #include "base/DateTime.h"
 #include "base/Errors.h"
+
+#include "AngleDiff.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <string>
 
 using namespace bsv;
+using bsv::test::AngleDiff;
 
 namespace {
 
@@ -19,26 +24,23 @@ protected:
     void SetUp() override { CreateAstros(); }
 };
 
-double AngleDiff(double a, double b)
+// The UT hours of 0h dynamical time on a day: the worked examples below are
+// stated for dynamical time, and the bodies take UT.
+double UTOfDynamical0h(double year, double month, double day)
 {
-    double d = std::fmod(a - b, 360.0);
-    if (d >= 180.0)
-        d -= 360.0;
-    if (d < -180.0)
-        d += 360.0;
-    return d;
+    return -DeltaT(2000.0 + JulianCenturies(year, month, day, 0) * 100.0) / 3600.0;
 }
 
 } // namespace
 
 TEST_F(Bodies, ApparentPlacesOfSunAndVenus)
 {
-    Sol->CalcPosition(13, 10, 1992, 0);
+    Sol->CalcPosition(13, 10, 1992, UTOfDynamical0h(1992, 10, 13));
     EXPECT_NEAR(Sol->GetRA(), 198.378237, 1e-5);
     EXPECT_NEAR(Sol->GetDecl(), -7.783885, 1e-5);
 
     TPlaneta *venus = Planetas[0];
-    venus->CalcPosition(20, 12, 1992, 0);
+    venus->CalcPosition(20, 12, 1992, UTOfDynamical0h(1992, 12, 20));
     EXPECT_NEAR(venus->GetRA(), 316.172913, 1e-5);
     EXPECT_NEAR(venus->GetDecl(), -18.888045, 1e-5);
 }
@@ -114,30 +116,45 @@ TEST_F(Bodies, StarPlaceIsCachedForTheRoundedJulianDay)
     EXPECT_NEAR(dec3, dec1, 0.01);
 }
 
-TEST_F(Bodies, StarsKeepTheirCataloguePlaceAtTheCatalogueEpoch)
+// theta Persei on 2028 November 13.19 TD (J2000.0 place 2h44m11.986s
+// +49 13'42.48", proper motion +0.03425 s and -0.0895" a year): moved and
+// precessed to 2h46m11.331s +49 20'54.54", apparent 2h46m14.390s
+// +49 21'07.45" (published worked examples; the apparent place there used
+// the full nutation series, hence the tolerance of an arcsecond).
+TEST(StarPlaces, ProperMotionPrecessionAndApparentPlace)
 {
-    for (int i : {0, 21, 45, 59}) {
-        TEstrela *star = Estrelas[i];
-        SCOPED_TRACE(star->Name);
-        star->CachedJD = 0; // force a fresh computation
-        star->CalcPosition(1, 1, 1993, 0);
-        EXPECT_NEAR(star->GetRA(), StarCatalogue[i].RAHours * 15.0, 1e-12);
-        EXPECT_NEAR(star->GetDecl(), StarCatalogue[i].DecDeg, 1e-12);
-    }
-    // Thirty years on, precession has moved Polaris by a fraction of a degree.
-    TEstrela *polaris = Estrelas[45];
-    polaris->CalcPosition(1, 1, 2023, 0);
-    EXPECT_GT(std::fabs(polaris->GetDecl() - StarCatalogue[45].DecDeg), 0.1);
-    EXPECT_LT(std::fabs(polaris->GetDecl() - StarCatalogue[45].DecDeg), 0.3);
+    const double dec0 = 49 + 13 / 60.0 + 42.48 / 3600.0;
+    const TStarPlace thetaPer{(2 + 44 / 60.0 + 11.986 / 3600.0) * 15.0, dec0,
+                              0.03425 * 15.0 * 1000.0 * CosD(dec0), -89.5};
+    TEstrela star("theta Per", thetaPer, 4.1f);
+    const double T = (2462088.69 - 2451545.0) / 36525.0;
+    const double years = T * 100.0;
+    const Vector3 moved = {star.Direction[0] + star.Motion[0] * years,
+                           star.Direction[1] + star.Motion[1] * years,
+                           star.Direction[2] + star.Motion[2] * years};
+    Matrix3 p;
+    PrecessionFromJ2000(T, p);
+    Vector3 ofDate;
+    Rotate(p, moved, ofDate);
+    double ra, dec;
+    RADecOf(ofDate, ra, dec);
+    EXPECT_NEAR(ra, (2 + 46 / 60.0 + 11.331 / 3600.0) * 15.0, 2e-6);
+    EXPECT_NEAR(dec, 49 + 20 / 60.0 + 54.54 / 3600.0, 2e-6);
+
+    StarApparentPlace(star.Direction, star.Motion, T, ra, dec);
+    EXPECT_NEAR(ra * CosD(dec), (2 + 46 / 60.0 + 14.390 / 3600.0) * 15.0 * CosD(dec), 1.0 / 3600.0);
+    EXPECT_NEAR(dec, 49 + 21 / 60.0 + 7.45 / 3600.0, 1.0 / 3600.0);
 }
 
-TEST(StarCorrections, CelestialPoleFails)
+TEST(StarPlaces, CelestialPoleFails)
 {
     double dra, ddec;
-    EXPECT_THROW(StarCorrections(0.2, 10.0, 90.0, dra, ddec), MathError);
-    EXPECT_THROW(StarCorrections(0.2, 10.0, -90.0, dra, ddec), MathError);
-    TEstrela pole("Pole", 0.0, 90.0, 5.0f);
-    EXPECT_THROW(pole.CalcPosition(1, 1, 2024, 0), MathError);
+    EXPECT_THROW(StarNutationAndAberration(0.2, 10.0, 90.0, dra, ddec), MathError);
+    EXPECT_THROW(StarNutationAndAberration(0.2, 10.0, -90.0, dra, ddec), MathError);
+    // A star at the pole of J2000.0 is there at J2000.0 itself.
+    const Vector3 pole = {0.0, 0.0, 1.0}, still = {0.0, 0.0, 0.0};
+    double ra, dec;
+    EXPECT_THROW(StarApparentPlace(pole, still, 0.0, ra, dec), MathError);
 }
 
 // Near the March equinox the mean longitude and the RA lie on both sides of
@@ -195,7 +212,7 @@ TEST(LowPrecisionSun, RightAscensionTakesTheLongitudesQuadrant)
 
 TEST_F(Bodies, SemidiameterAndParallaxInArcminutes)
 {
-    Lua->CalcPosition(12, 4, 1992, 0);
+    Lua->CalcPosition(12, 4, 1992, UTOfDynamical0h(1992, 4, 12));
     EXPECT_NEAR(Lua->GetHorizParallax(), 0.991990 * 60.0, 1e-4);
     EXPECT_NEAR(Lua->GetSemiDiameter(), 16.217, 1e-3);
     Sol->CalcPosition(3, 1, 2024, 0); // perihelion: the largest Sun
@@ -261,7 +278,8 @@ TEST_F(Bodies, ObjectsAsCreated)
         EXPECT_EQ(c.body->GetMagnitude(), c.magnitude) << c.name;
     }
     EXPECT_TRUE(Sol->Precise);
-    EXPECT_NEAR(Estrelas[1]->CatalogRA, 1.6245778 * 15.0, 1e-12); // hours to degrees
+    // Each star has its own row of J2000.0 places: Polaris at +89 15'51".
+    EXPECT_NEAR(Estrelas[45]->J2000.Dec, 89 + 15 / 60.0 + 51 / 3600.0, 1e-3);
     for (TEstrela *s : Estrelas)
         EXPECT_LE(s->Name.size(), 15u);
     EXPECT_EQ(TAstro("A name far longer than fifteen").Name, "A name far long");

@@ -13,29 +13,21 @@
 #include "astro/uLua.h"
 #include "base/Errors.h"
 
+#include "AngleDiff.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
 using namespace bsv;
+using bsv::test::AngleDiff;
 
 namespace {
 
 constexpr double Pi = std::numbers::pi;
 constexpr double RadToArcsec = 180.0 * 3600.0 / Pi;
 constexpr double RadToDegree = 180.0 / Pi;
-
-// Difference of two angles in degrees, folded into [-180, 180).
-double AngleDiff(double a, double b)
-{
-    double d = std::fmod(a - b, 360.0);
-    if (d >= 180.0)
-        d -= 360.0;
-    if (d < -180.0)
-        d += 360.0;
-    return d;
-}
 
 } // namespace
 
@@ -92,6 +84,12 @@ TEST(PlanetSeries, TruncatedSeriesFollowTheFullTheory)
         EXPECT_NEAR(AngleDiff(L, c.L), 0.0, 1e-3);
         EXPECT_NEAR(AngleDiff(B, c.B), 0.0, 1e-3);
         EXPECT_NEAR(R, c.R, 1e-5 * c.R);
+        // The leading terms place the planet within 0.01 AU: enough for
+        // the light time (5 s of light).
+        EvalVSOPLeading(*c.series, c.T, 6, L, B, R);
+        EXPECT_NEAR(R, c.R, 0.01);
+        EXPECT_LT(std::fabs(AngleDiff(L, c.L)) * Pi / 180 * c.R, 0.01);
+        EXPECT_LT(std::fabs(AngleDiff(B, c.B)) * Pi / 180 * c.R, 0.01);
     }
 }
 

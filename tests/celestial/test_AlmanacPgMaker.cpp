@@ -121,9 +121,11 @@ TEST_F(AlmanacPages, LayoutRules)
 
 TEST_F(AlmanacPages, ReviewedPagePair)
 {
-    // Pages for 2000-01-01, compared by a person with the published almanac
-    // (GHA Aries 0h 99°57.9', Sun S23°04', Sun S.D. 16.3', Jupiter and
-    // Saturn v +2.4/+2.5); any change to the text must be reviewed again.
+    // Golden pages for 2000-01-01. The published almanac's figures for that
+    // day anchor them (GHA Aries 0h 99°57.9', Sun S23°04', Sun S.D. 16.3',
+    // Jupiter and Saturn v +2.4/+2.5), and their Moon lines are held against
+    // the independent reference table in test_almanac_reference.cpp; a change
+    // to the text is checked against both before the file is regenerated.
     const auto mk = maker(2000, 1, 1);
     auto lines = left(mk);
     mk.MakeSunMoonAndStarsPage(lines);

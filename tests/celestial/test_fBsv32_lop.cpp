@@ -1,5 +1,6 @@
 // The celestial window's sight entry, time coupling and one line of
 // position, driven through its controls.
+#include "ReferenceEphemeris.h"
 #include "support_window.h"
 
 #include "astro/Sextante.h"
@@ -15,18 +16,6 @@ namespace {
 
 double Rad(double d) { return d * M_PI / 180; }
 double Deg(double r) { return r * 180 / M_PI; }
-
-// Greenwich apparent sidereal time in degrees at 0h UT of the Julian day
-// (IAU 1982 mean time plus the equation of the equinoxes).
-double GAST0h(double jd, double eqEqSeconds)
-{
-    const double t = (jd - 2451545.0) / 36525;
-    double gmst = 100.46061837 + 36000.770053608 * t + 0.000387933 * t * t - t * t * t / 38710000;
-    gmst = std::fmod(gmst, 360.0);
-    if (gmst < 0)
-        gmst += 360;
-    return gmst + eqEqSeconds * 15 / 3600;
-}
 
 struct Reduction {
     double hc, zn;
@@ -48,62 +37,99 @@ double Refraction(double h) { return 1 / std::tan(Rad(h + 7.31 / (h + 4.4))); }
 
 } // namespace
 
-TEST_F(CelestialWindow, SunSightGivesTheIndependentInterceptAndAzimuth)
+namespace {
+
+// The report of a sight, line by line. Its figures come from the reference
+// table of tests/data/astro (GHA, Dec, Hc, Zn and the Sun's semidiameter,
+// made with other libraries) and from hand computation of Bennett's
+// refraction and of the dip at the sextant altitude; no solar parallax, none
+// being applied to the Sun. Each sight was chosen so that every printed
+// figure that comes from a place lies at least 0.02' from a rounding
+// boundary: a tenth that differs from the reference's means an error larger
+// than that.
+struct ReportCase {
+    const char *body;
+    const char *ut; // the reference row
+    double gha, dec, hc, zn, sd; // the reference values the lines below print
+    double lat, lon, hs, dipMeters, ie;
+    const char *lines[14];
+};
+
+const ReportCase SunSight{
+    "Sun", "2016-03-14 15:42:10", 53.28321, -2.18705, 42.68365, 155.2087, 16.084,
+    42.25, 71.25, 42.75, 4, 1.5,
+    {"LOP for Sun", "14/03/2016 15:42:10 GMT", "Ass.Pos. Lat:42°15.0'N  Lon:71°15.0'W", "Altitude of lower limb",
+     "Altitude corrections:",
+     "Parallax: 0.0'  Refraction:-1.0'  SD:16.1'", // Bennett at 42°45': 1.047'
+     "Dip:-3.5'  IE: 1.5'",                        // 0.97' sqrt(4 m in feet)
+     "Total Altitude Correction:13.0'", "H.corr: 42°58.0'  LHA: 342°02.0' ", "GHA: 53°17.0'   Dec:  2°11.2'S",
+     "-----------------------------", "H.calc: 42°41.0' ", "Intercept: 17.0 NM (towards)", "Az.calc:  155°"}};
+
+// Arcturus moves 2.3" a year: a place without its proper motion was 1.1'
+// out by this date.
+const ReportCase StarSight{
+    "Arcturus", "2024-11-14 17:21:00", 100.35663, 19.05336, 19.99831, 277.0784, 0,
+    46.0, 19.75, 19 + 59 / 60.0, 3, -0.8,
+    {"LOP for Arcturus", "14/11/2024 17:21:00 GMT", "Ass.Pos. Lat:46°00.0'N  Lon:19°45.0'W",
+     "Altitude corrections:",
+     "Parallax: 0.0'  Refraction:-2.7'  SD: 0.0'", // Bennett at 19°59': 2.658'
+     "Dip:-3.0'  IE:-0.8'", "Total Altitude Correction:-6.5'", "H.corr: 19°52.5'  LHA: 80°36.4' ",
+     "GHA: 100°21.4'   Dec: 19°03.2'N", "-----------------------------", "H.calc: 19°59.9' ",
+     "Intercept: -7.4 NM (away)", "Az.calc:  277°", nullptr}};
+
+} // namespace
+
+TEST_F(CelestialWindow, SightReportsMatchTheReferenceLineByLine)
 {
     Open();
-    // The Sun on 1992-10-13 at 0h UT: apparent RA 198.378237, Dec -7.783885,
-    // distance 0.99760775 AU, nutation in longitude +15.908" (a published
-    // worked example); the equation of the equinoxes is 15.908" cos 23.44 / 15.
-    const double ra = 198.378237, dec = -7.783885, dist = 0.99760775;
-    const double gha = std::fmod(GAST0h(2448908.5, 15.908 * std::cos(Rad(23.4401443)) / 15) - ra + 360, 360);
-    const double lat = -40, lon = -150; // 40S 150E
-    const double hs = 49.5;
-    SetSight("Sun", EncodeDate(1992, 10, 1), 0, lat, lon, hs);
-    // The date typed into the GMT date edit.
-    w->EdGMTDate->setFocus();
-    w->EdGMTDate->selectAll();
-    QTest::keyClicks(w->EdGMTDate, "13101992");
-    ASSERT_EQ(w->EdGMTDate->GetDate(), EncodeDate(1992, 10, 13));
+    for (const ReportCase *c : {&SunSight, &StarSight}) {
+        SCOPED_TRACE(c->body);
+        // The figures above are those of the reference table.
+        const RefPlace place = ReferencePlace(c->ut, c->body);
+        ASSERT_NEAR(place.gha, c->gha, 1e-5);
+        ASSERT_NEAR(place.dec, c->dec, 1e-5);
+        if (c->sd > 0) {
+            ASSERT_NEAR(place.sd, c->sd, 1e-3);
+        }
+        bool found = false;
+        for (const RefSight &s : ReferenceSights(c->ut, c->lat, c->lon))
+            if (s.body == c->body) {
+                ASSERT_NEAR(s.hc, c->hc, 1e-5);
+                ASSERT_NEAR(s.zn, c->zn, 1e-4);
+                found = true;
+            }
+        ASSERT_TRUE(found);
 
-    Mark();
-    Click(w->BCalcLOP);
-    ASSERT_EQ(ErrorSinceMark(), QString());
-    ASSERT_TRUE(w->CurrentLopValid);
+        const double day = std::trunc(place.when);
+        SetSight(c->body, day, (place.when - day) * 24, c->lat, c->lon, c->hs, c->dipMeters, duMeters, c->ie);
+        Mark();
+        Click(w->BCalcLOP);
+        ASSERT_EQ(ErrorSinceMark(), QString());
+        ASSERT_TRUE(w->CurrentLopValid);
+        QStringList expected;
+        for (const char *l : c->lines)
+            if (l)
+                expected << QString::fromUtf8(l);
+        EXPECT_EQ(MemoLines(w->MemoLOP), expected);
+
+        // The record holds the same, unrounded.
+        const TRetaDeAltura &r = w->CurrentLop;
+        EXPECT_NEAR(r.GHA, c->gha, 0.1 / 60);
+        EXPECT_NEAR(r.Dec, c->dec, 0.1 / 60);
+        EXPECT_NEAR(r.Hc, c->hc, 0.1 / 60);
+        EXPECT_NEAR(r.Zn, c->zn, 0.1);
+        EXPECT_EQ(r.Astro, c->body);
+        EXPECT_DOUBLE_EQ(r.APLat, c->lat);
+        EXPECT_DOUBLE_EQ(r.APLon, c->lon);
+        EXPECT_TRUE(r.Calculated && r.LowerLimb && !r.ArtificialHorizon);
+        EXPECT_TRUE(w->BSalvaReta->isEnabled());
+    }
     const TRetaDeAltura &r = w->CurrentLop;
-
-    const Reduction red = Reduce(dec, gha, lat, lon);
-    // Lower limb: + semidiameter, - refraction, + parallax at the altitude.
-    const double sd = 959.63 / dist / 60, hp = 8.794 / dist / 60;
-    const double ho = hs + (sd - Refraction(hs) + hp * std::cos(Rad(hs))) / 60;
-    EXPECT_NEAR(r.GHA, gha, 0.005);
-    EXPECT_NEAR(r.Dec, dec, 0.002);
-    EXPECT_NEAR(r.Hc, red.hc, 0.01);
-    EXPECT_NEAR(r.Zn, red.zn, 0.02);
-    EXPECT_NEAR(r.Intercept, (ho - red.hc) * 60, 0.5);
-    EXPECT_NEAR(r.SemiDiameterCorr, sd, 0.05);
-    EXPECT_EQ(r.Astro, "Sun");
-    EXPECT_EQ(r.GMTYear, 1992);
-    EXPECT_EQ(r.GMTMonth, 10);
-    EXPECT_EQ(r.GMTDay, 13);
-    EXPECT_DOUBLE_EQ(r.APLat, -40);
-    EXPECT_DOUBLE_EQ(r.APLon, -150);
-    EXPECT_TRUE(r.Calculated && r.LowerLimb && !r.ArtificialHorizon);
-
-    const QStringList m = MemoLines(w->MemoLOP);
-    ASSERT_GE(m.size(), 14) << w->MemoLOP->toPlainText().toStdString();
-    EXPECT_EQ(m[0], "LOP for Sun");
-    EXPECT_EQ(m[1], "13/10/1992 00:00:00 GMT");
-    EXPECT_EQ(m[2], QString::fromStdString("Ass.Pos. Lat:" + AngleToStrDM1(-40, "NS") + "  Lon:" + AngleToStrDM1(-150, "WE")));
-    EXPECT_EQ(m[3], "Altitude of lower limb");
-    EXPECT_EQ(m[4], "Altitude corrections:");
-    EXPECT_EQ(m[6], "Dip: 0.0'  IE: 0.0'");
-    EXPECT_EQ(m[10], "-----------------------------");
-    EXPECT_EQ(m[12], QString::fromStdString("Intercept:" + FormatFixed(r.Intercept, 1, 5) + " NM" +
-                                            (r.Intercept > 0 ? " (towards)" : " (away)")));
-    EXPECT_EQ(m[13], QString::fromStdString("Az.calc: " + FormatFixed(r.Zn, 0, 4) + "\xC2\xB0"));
-    EXPECT_TRUE(w->BSalvaReta->isEnabled());
+    EXPECT_EQ(r.GMTYear, 2024);
+    EXPECT_EQ(r.GMTMonth, 11);
+    EXPECT_EQ(r.GMTDay, 14);
     // The index-error warning is a show-once box; the calculation goes on.
-    EXPECT_TRUE(warnings.filter("Index Error (IE)").size() == 1);
+    EXPECT_EQ(warnings.filter("Index Error (IE)").size(), 2);
 }
 
 TEST_F(CelestialWindow, AriesAnchorAndTheTimeZoneWarning)

@@ -1,5 +1,6 @@
 // The "Other Calculations" page: body data with rising, transit, setting
 // and twilight, and the position from the Sun's meridian passage.
+#include "ReferenceEphemeris.h"
 #include "support_window.h"
 
 #include "astro/Sextante.h"
@@ -101,40 +102,50 @@ TEST_F(CelestialWindow, BodyDataSpecialCases)
     EXPECT_EQ(ErrorSinceMark(), "Invalid date");
 }
 
+// The Sun observed on the meridian, reported line by line. The equation of
+// time, declination, latitudes and longitude follow from the reference
+// table (the Sun's GHA 28.80343 and Dec +12.90330 at 13:59 GMT, SD 15.802')
+// with the corrections computed by hand (Bennett's refraction at 67°54':
+// 0.385'; dip for 4 m: 3.514'); the instant and altitude leave every figure
+// at least 0.04' from a rounding boundary. Equation of time = GHA -
+// (13:59 - 12h) x 15 = -0.94657 degrees; longitude = the GHA.
 TEST_F(CelestialWindow, SunMeridianPassage)
 {
     Open();
-    SetSight("Vega", EncodeDate(2024, 6, 21), 12, 0, 0, 60);
+    SetSight("Vega", EncodeDate(2021, 8, 18), 12, 0, 0, 60);
     Mark();
     Click(w->BPassagemMeridiana);
     EXPECT_EQ(ErrorSinceMark(), "Select the Sun for meridian passage calculation");
 
-    w->LBStars->setCurrentText("Sun");
+    const RefPlace sun = ReferencePlace("2021-08-18 13:59:00", "Sun");
+    ASSERT_NEAR(sun.gha, 28.80343, 1e-5);
+    ASSERT_NEAR(sun.dec, 12.90330, 1e-5);
+    ASSERT_NEAR(sun.sd, 15.802, 1e-3);
+    SetSight("Sun", EncodeDate(2021, 8, 18), 13 + 59 / 60.0, 0, 0, 67 + 54 / 60.0, 4, duMeters, 2.0);
     Click(w->BPassagemMeridiana);
-    QStringList m = MemoLines(w->MemoAstroDados);
-    ASSERT_GE(m.size(), 14) << w->MemoAstroDados->toPlainText().toStdString();
-    EXPECT_EQ(m[0], "Position by meridian passage of the Sun");
-    EXPECT_EQ(m[1].toStdString(), "21/06/2024  " + HoursToHMS(12) + " GMT");
-    EXPECT_EQ(m[2], "Using altitude of lower limb");
-    EXPECT_EQ(m[3], "Altitude corrections:");
-    EXPECT_TRUE(m[4].startsWith("Par:"));
-    EXPECT_EQ(m[9], "");
-    EXPECT_EQ(m[10], "Calculated position:");
-    // Near the solstice the Sun is about 23.4N; Ho about 60.2: the Sun-south
-    // latitude is Dec + 90 - Ho, the Sun-north one Dec - 90 + Ho.
-    EXPECT_TRUE(m[11].endsWith(" if Sun in the North or "));
-    EXPECT_TRUE(m[12].endsWith(" if Sun in the South."));
-    const double north = StrToAngle(m[11].mid(5, 9).toStdString());
-    const double south = StrToAngle(m[12].mid(5, 9).toStdString());
-    EXPECT_NEAR(north + south, 2 * 23.43, 0.05); // both sides of the declination
-    // 12:00 GMT at the June solstice: the equation of time is about -1.7 min.
-    EXPECT_TRUE(m[13].startsWith("Lon:  0\xC2\xB0"));
+    const QStringList expected = {
+        "Position by meridian passage of the Sun",
+        "18/08/2021  13:59:00   GMT",
+        "Using altitude of lower limb",
+        "Altitude corrections:",
+        "Par: 0.0'  Refr:-0.4'  SD:15.8'  Dip:-3.5'  IE: 2.0'",
+        "Total Altitude Correction:13.9'",
+        QString::fromUtf8("Corrected Altitude:68°07.9' "),
+        QString::fromUtf8("Equation of Time: 0°56.8'E"),
+        QString::fromUtf8("Declination:12°54.2'N"),
+        "",
+        "Calculated position:",
+        QString::fromUtf8("Lat:  8°57.9'S if Sun in the North or "),
+        QString::fromUtf8("Lat: 34°46.3'N if Sun in the South."),
+        QString::fromUtf8("Lon: 28°48.2'W"),
+    };
+    EXPECT_EQ(MemoLines(w->MemoAstroDados), expected);
 
     ClickBox(w->CBArtificialHorizonOther);
     EXPECT_FALSE(w->CBLowerLimbOther->isEnabled());
     w->EdAltitude->SetPosition(120);
     Click(w->BPassagemMeridiana);
-    m = MemoLines(w->MemoAstroDados);
+    const QStringList m = MemoLines(w->MemoAstroDados);
     EXPECT_EQ(m[2], "Correcting for artificial horizon.");
     EXPECT_EQ(m[3].toStdString(), "H.inst: " + AngleToStrDM1(60, " -"));
 }

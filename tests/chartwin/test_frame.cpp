@@ -4,9 +4,13 @@
 #include "chart/Dcarta.h"
 #include "chartwin/HelpViewer.h"
 #include "gps/fgpsxf.h"
+#include "settings/BsvDirIni.h"
+#include "settings/IniFiles.h"
+#include "settings/kvutils.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -41,6 +45,27 @@ TEST(ChartWindowFrame, StartsWithTheCacheFolderAndAPlainView)
     EXPECT_TRUE(w.CBShowGrid->isChecked());
     EXPECT_FALSE(w.PanelEdRoutes->isVisible());
     EXPECT_DOUBLE_EQ(w.Carta->Escala().LonSpan, 1.665);
+}
+
+TEST(ChartWindowFrame, WithoutACachePathChartsGoToTheDataFolder)
+{
+    QTemporaryDir data;
+    const std::string oldStartup = StartupDir();
+    SetStartupDir(data.path().toStdString());
+    {
+        TIniFile ini(IniFileName());
+        ini.WriteString("Cache", "Path", "");
+        ini.UpdateFile();
+    }
+    ScriptedPrompter prompts;
+    PrompterGuard guard(prompts);
+    {
+        TFormCartaNav w;
+        EXPECT_EQ(w.CacheDir, data.path() + "/charts/");
+        EXPECT_EQ(w.Carta->CacheDir, (data.path() + "/charts/").toStdString());
+        EXPECT_TRUE(QFileInfo(data.path() + "/charts").isDir());
+    }
+    SetStartupDir(oldStartup);
 }
 
 TEST(ChartWindowFrame, ScrollBarsMoveTheCentreInTenthsOfADegree)

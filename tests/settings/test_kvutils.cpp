@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <ctime>
@@ -122,19 +123,46 @@ TEST(KvUtils, StrToFloatLoose)
     AppFormat() = saved;
 }
 
-TEST(KvUtils, StartupDirIsTakenOnceWithSeparator)
+TEST(KvUtils, StartupDirIsTheUsersDataFolderTakenOnce)
 {
-    const std::string atLoad = StartupDir();
-    ASSERT_FALSE(atLoad.empty());
-    EXPECT_EQ(atLoad.back(), '/');
-    QTemporaryDir dir;
+    // The test main points XDG_DATA_HOME at a fresh folder; nothing has
+    // asked for the start-up directory yet in this process.
+    const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    ASSERT_FALSE(data.isEmpty());
+    QTemporaryDir cwd;
     const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-    EXPECT_EQ(StartupDir(), atLoad); // a later change of directory does not move it
+    QDir::setCurrent(cwd.path());
+    const std::string atFirstUse = StartupDir();
+    EXPECT_EQ(atFirstUse, (data + "/brisavant/").toStdString()); // never the current directory
+    EXPECT_TRUE(QFileInfo(data + "/brisavant").isDir());          // created on first use
+    EXPECT_EQ(DefaultChartsDir(), atFirstUse + "charts/");
     QDir::setCurrent(old);
+    EXPECT_EQ(StartupDir(), atFirstUse); // a later change of directory does not move it
     SetStartupDir("/tmp/x");
     EXPECT_EQ(StartupDir(), "/tmp/x/");
-    SetStartupDir(atLoad);
+    SetStartupDir(atFirstUse);
+
+    // Where the data folder is by the environment.
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME"), oldHome = qgetenv("HOME");
+    struct Case {
+        const char *xdg, *home, *folder;
+    } cases[] = {
+        {"/data/x", "/home/u", "/data/x/brisavant"},
+        {"", "/home/u", "/home/u/.local/share/brisavant"},
+        {nullptr, "/home/u", "/home/u/.local/share/brisavant"},
+        {"rel/dir", "/home/u", "/home/u/.local/share/brisavant"}, // a relative path is ignored
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");
+        if (c.xdg)
+            qputenv("XDG_DATA_HOME", c.xdg);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        qputenv("HOME", c.home);
+        EXPECT_EQ(DataFolder(), c.folder);
+    }
+    qputenv("XDG_DATA_HOME", oldXdg);
+    qputenv("HOME", oldHome);
 }
 
 // ------------------------------------------------------------ time zones

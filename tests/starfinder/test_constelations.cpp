@@ -58,15 +58,16 @@ TEST(ConstelationTables, NavigationalStarsSitOnTheirCataloguePlaces)
     // The figure vertex nearest to each of the sixty stars, when it is
     // closer than a degree, is that star: it must lie within half a degree.
     int matched = 0;
-    for (const TEstrelaRec &s : StarCatalogue) {
+    for (int k = 0; k < StarCount; ++k) {
+        const TStarPlace &s = StarPlacesJ2000[k];
         double best = 1e9;
         for (int i = 7; i < ConstelationFigureCount; ++i) {
             const TSkyEntry &e = ConstelationFigures[i];
             if (e.v != 0)
-                best = std::min(best, separation(e.Dec, e.v + 360, s.DecDeg, s.RAHours * 15));
+                best = std::min(best, separation(e.Dec, e.v + 360, s.Dec, s.RA));
         }
         if (best < 1.0) {
-            EXPECT_LT(best, 0.5) << s.Name;
+            EXPECT_LT(best, 0.5) << StarCatalogue[k].Name;
             ++matched;
         }
     }

@@ -1,6 +1,7 @@
 // The star finder window driven as a user would: place and instant typed in,
 // "&Calculate" clicked, a body picked from the list, the sky animated by
 // ticks of an injected clock, the list and the chart printed into PDFs.
+#include "ReferenceEphemeris.h"
 #include "astro/Astros.h"
 #include "astro/PACalc.h"
 #include "astro/Trigonom.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 using namespace bsv;
@@ -48,23 +50,32 @@ QString PdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The bodies above the horizon, in the window's order, computed independently.
+// Hc of every body (degrees) seen from a place at an instant, from the
+// reference table made with other libraries.
+std::map<std::string, double> ReferenceHc(TDateTime ut, double lat, double lon)
+{
+    std::map<std::string, double> hc;
+    for (const test::RefSight &s : test::ReferenceSights(test::UTText(ut), lat, lon))
+        hc[s.body] = s.hc;
+    return hc;
+}
+
+// The bodies above the horizon by the reference table, in the window's
+// order (Sun, Moon, planets, stars). None of them may lie so near the
+// horizon (0.2') that the reference cannot decide.
 QStringList VisibleBodies(TDateTime ut, double lat, double lon)
 {
-    const DateParts d = DecodeDate(ut);
-    const double hours = (ut - std::trunc(ut)) * 24.0;
-    QStringList names;
+    const std::map<std::string, double> hc = ReferenceHc(ut, lat, lon);
     std::vector<TAstro *> all{Sol, Lua};
     for (TPlaneta *p : Planetas)
         all.push_back(p);
     for (TEstrela *s : Estrelas)
         all.push_back(s);
+    QStringList names;
     for (TAstro *a : all) {
-        double gha, dec, hc, lha, ic, zn;
-        bool above;
-        a->CalcGHADec(d.day, d.month, d.year, hours, gha, dec);
-        SightReductionNoRaise(dec, gha, lat, lon, 0, hc, lha, ic, above, zn);
-        if (above)
+        const double h = hc.at(a->Name);
+        EXPECT_GT(std::fabs(h) * 60.0, 0.2) << a->Name << " at the horizon";
+        if (h > 0.0)
             names << QString::fromStdString(a->Name);
     }
     return names;
@@ -132,10 +143,13 @@ TEST_F(StarFinderWindow, ListsAndDrawsTheBodiesAboveTheHorizon)
               "Lat: " + w->EdLatitude->GetPositionText() + "  Lon: " + w->EdLongitude->GetPositionText() + " - " +
                   w->EdGMTDate->text() + " 22:00:00 GMT");
 
-    // Each row shows the body's place as the chart holds it.
+    // Each row shows the body's place as the chart holds it, and the
+    // reference's altitude.
+    const std::map<std::string, double> hc = ReferenceHc(Instant, Lat, Lon);
     for (int r = 1; r <= expected.size(); ++r) {
         const TAstroStarFinder &a = w->SF->Astros()[size_t(r - 1)];
         SCOPED_TRACE(a.Name.toStdString());
+        EXPECT_NEAR(a.Hc, hc.at(a.Name.toStdString()), 0.2 / 60.0);
         EXPECT_EQ(w->GridAstrosVisiveis->Cells(1, r), QString::fromStdString(AngleToStrDM1(a.Hc, " -")));
         EXPECT_EQ(w->GridAstrosVisiveis->Cells(2, r), QString::fromStdString(FormatFixed(a.Zn, 0, 4)) + "°");
         EXPECT_GE(a.Hc, 0);

@@ -13,10 +13,11 @@ int main(int argc, char **argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Keep tests away from the user's real settings and runtime folder.
+    // Keep tests away from the user's real settings, data and runtime folders.
     QTemporaryDir home;
     if (!std::getenv("BSV_KEEP_XDG")) {
         setenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toLocal8Bit().constData(), 1);
+        setenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toLocal8Bit().constData(), 1);
         setenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit().constData(), 1);
     }
     QApplication app(argc, argv);

@@ -1,0 +1,20 @@
+#pragma once
+// Delta-T = TT - UT, the difference between dynamical time, on which the
+// bodies move, and universal time, which follows the Earth's rotation.
+// Sidereal time and hour angles stay on UT; the bodies' places are computed
+// at TT = UT + Delta-T.
+namespace bsv {
+
+// Delta-T in seconds for a decimal year (2024.5 is the middle of 2024), by
+// the piecewise polynomials of F. Espenak and J. Meeus, "Five Millennium
+// Canon of Solar Eclipses: -1999 to +3000", NASA/TP-2006-214141, section
+// "Polynomial expressions for Delta T". They follow the observed values
+// (to about a second) from 1620 to 2005 and extrapolate beyond, where no
+// value can be known in advance.
+double DeltaT(double year);
+
+// Julian centuries of dynamical time from J2000.0 for a UT instant (the
+// date as whole numbers, hours UT), the T of the body computations.
+double DynamicalCenturies(double year, double month, double day, double hoursUT);
+
+} // namespace bsv
