@@ -4,6 +4,7 @@
 #include "chart/ChartSurface.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 namespace bsv {
@@ -130,16 +131,24 @@ void TEscalaCarta::DrawGrid()
         }
     };
     Canvas &c = Carta->DrawCanvas();
-    // A label is drawn whole or not at all: one cut by the view's edge would
-    // read as another number ("10°W" as "0°W").
+    // A label is drawn whole or not at all: one cut by the view's edge, or
+    // overwritten by its neighbour on a wide view, would read as another
+    // number ("10°W" as "0°W", "180°160°W").
+    const QRect view(0, 0, Carta->ViewWidth(), Carta->ViewHeight());
+    std::vector<QRect> drawn;
     auto label = [&](const QString &text, double Lon, double Lat) {
         int X, Y;
         LatLonToXY(X, Y, Lon, Lat);
-        X += 2;
-        Y += 2;
-        if (X >= 0 && Y >= 0 && X + c.TextWidth(text) <= Carta->ViewWidth() &&
-            Y + c.TextHeight(text) <= Carta->ViewHeight())
-            Carta->DrawLabel(text, Lon, Lat);
+        const QRect r(X + 2, Y + 2, c.TextWidth(text), c.TextHeight(text));
+        if (!view.contains(r))
+            return;
+        // One blank's width keeps neighbours apart.
+        const int gap = c.TextWidth(QStringLiteral(" "));
+        for (const QRect &d : drawn)
+            if (d.adjusted(-gap, 0, gap, 0).intersects(r))
+                return;
+        drawn.push_back(r);
+        Carta->DrawLabel(text, Lon, Lat);
     };
 
     int A = std::max<int>(-180, int(Trunc(MinLon)));

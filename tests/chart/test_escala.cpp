@@ -1,6 +1,7 @@
 // The chart scale: projection, view edges, zoom and the graticule.
 #include "chart/ChartSurface.h"
 #include "chart/EscalaCarta.h"
+#include <QRect>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <vector>
@@ -170,6 +171,33 @@ TEST(EscalaCarta, ALabelCutByTheEdgeIsNotDrawn)
     EXPECT_FALSE(Has(s.labels, "4" + deg + "S"));
     EXPECT_TRUE(Has(s.labels, "3" + deg + "S"));
     EXPECT_TRUE(Has(s.labels, "4" + deg + "N"));
+}
+
+TEST(EscalaCarta, LabelsOfAWholeWorldViewDoNotOverwriteEachOther)
+{
+    // 589 pixels for 360 degrees: a label every 20 degrees is 33 pixels from
+    // the next, narrower than "160°W".
+    struct Placed : GridRecorder {
+        using GridRecorder::GridRecorder;
+        std::vector<QRect> rects;
+        void DrawLabel(const QString &S, double Lon, double Lat) override
+        {
+            GridRecorder::DrawLabel(S, Lon, Lat);
+            int x, y;
+            LatLonToXY(x, y, Lon, Lat);
+            rects.emplace_back(x + 2, y + 2, DrawCanvas().TextWidth(S), DrawCanvas().TextHeight(S));
+        }
+    } s(589, 400);
+    s.Escala().SetView(0, 0, 360);
+    s.Escala().DrawGrid();
+    const QString deg(QChar(0xB0));
+    EXPECT_GE(std::count_if(s.labels.begin(), s.labels.end(), [](const QString &l) { return l.endsWith('W'); }), 3);
+    EXPECT_GE(std::count_if(s.labels.begin(), s.labels.end(), [](const QString &l) { return l.endsWith('E'); }), 3);
+    EXPECT_TRUE(Has(s.labels, "0" + deg + "N"));
+    for (std::size_t i = 0; i < s.rects.size(); ++i)
+        for (std::size_t j = i + 1; j < s.rects.size(); ++j)
+            EXPECT_FALSE(s.rects[i].intersects(s.rects[j]))
+                << s.labels[i].toStdString() << " and " << s.labels[j].toStdString();
 }
 
 TEST(EscalaCarta, GridTicksAreDrawnOnlyWithTheGrid)
