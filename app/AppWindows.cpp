@@ -136,7 +136,7 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     m_start->CheckDesktopChanged = [c = l.chart.get()] { c->CheckDesktopChanged(); };
     m_start->DesktopChanged = [c = l.chart.get()] { return c->Carta->DesktopChanged(); };
     m_start->SaveDesktopAs = [c = l.chart.get()] { c->SaveDesktopAsClick(); };
-    m_start->ShowHelp = [] { ShowHelp(); };
+    m_start->ShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Start)); };
 
     // Chart window.
     l.chart->GpsWindow = l.gps.get();
@@ -151,7 +151,7 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->StarFinderWindow = [link = l.starLink.get()] { return link; };
     l.celestial->OnShowAlmanacPages = [a = l.almanac.get()] { ShowAndRaise(a); };
     l.celestial->OnShowDisclaimer = [w = l.celestial.get()] { ShowDisclaimer(w); };
-    l.celestial->OnShowHelp = [] { ShowHelp(); };
+    l.celestial->OnShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Celestial)); };
 
     // A newcomer's chart window shows the world, not an empty ocean; a
     // failure leaves the plain view the later runs start with.

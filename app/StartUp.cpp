@@ -30,6 +30,7 @@ void ApplyStartupFormats(FormatSettings &fs, const QLocale &locale)
         fs.ShortDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::ShortFormat).toStdString();
         fs.LongDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::LongFormat).toStdString();
     }
+    fs.LocaleName = locale.name().toStdString();
     fs.TimeAMString = locale.amText().toStdString();
     fs.TimePMString = locale.pmText().toStdString();
 }

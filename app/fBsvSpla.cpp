@@ -66,7 +66,7 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     BStarFinder = button("BStarFinder", "&Star Finder");
     BHelp = button("BHelp", "&Help");
     BDisclaimer = button("BDisclaimer", "&Important information");
-    BCloseBsv = button("BCloseBsv", "&Close");
+    BCloseBsv = button("BCloseBsv", "C&lose"); // Alt+C is "&Celestial Navigation"
     auto *grid = new QGridLayout;
     grid->addWidget(BChartNavigation, 0, 0);
     grid->addWidget(BCelestialNavigation, 1, 0);
@@ -113,7 +113,7 @@ void TFormBrisavantSplash::BDisclaimerClick()
 void TFormBrisavantSplash::BCloseBsvClick()
 {
     if (BCloseBsv->Caption() == QStringLiteral("&Ok")) {
-        BCloseBsv->SetCaption(QStringLiteral("&Close"));
+        BCloseBsv->SetCaption(QStringLiteral("C&lose"));
         ShowAndRaise(ChartWindow);
         return;
     }

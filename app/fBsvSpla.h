@@ -23,7 +23,7 @@ public:
     // for the question that follows a failed save at exit.
     std::function<bool()> DesktopChanged;
     std::function<void()> SaveDesktopAs;
-    // Opens the help at its contents.
+    // Opens the help at the start window's section.
     std::function<void()> ShowHelp;
     // Shows the important-information window (modal); replaceable for tests.
     std::function<void(QWidget *)> ShowDisclaimer;

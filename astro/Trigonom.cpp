@@ -264,11 +264,13 @@ char pairLetter(std::string_view pair, bool negative)
     return i < pair.size() ? pair[i] : '\0';
 }
 
+// True when a number text shows only zeros ("00.0", " 0", "0:00:00").
+bool showsZero(std::string_view text) { return text.find_first_of("123456789") == std::string_view::npos; }
+
 std::string angleText(double angle, std::string_view pair, int decimals, double *dm)
 {
     requireFinite(angle);
     const bool negative = angle < 0;
-    const char letter = pairLetter(pair, negative);
     const double a = std::fabs(angle);
     double d = static_cast<double>(Trunc(a));
     double minutes = (a - d) * 60.0;
@@ -281,6 +283,8 @@ std::string angleText(double angle, std::string_view pair, int decimals, double 
     std::string mins;
     if (minutesText(minutes, decimals, mins))
         d += 1.0;
+    // A value shown as 0°00.0' takes the first letter: a zero has no sign.
+    const char letter = pairLetter(pair, negative && !(d == 0 && showsZero(mins)));
     std::string s = FormatInt(static_cast<std::int64_t>(d), 2) + DegreeSign + mins + "'";
     if (letter)
         s += letter;
@@ -323,7 +327,7 @@ std::string HoursToHMS(double hours, double &hms)
     hms = (static_cast<double>(h) + static_cast<double>(m) / 100.0 + static_cast<double>(s) / 10000.0)
           * (negative ? -1.0 : 1.0);
     std::string t = FormatInt(h, 2) + ":" + FormatInt(m, 2, true) + ":" + FormatInt(s, 2, true) + " "
-                    + (negative ? "O" : " ");
+                    + (negative && (h | m | s) != 0 ? "O" : " ");
     return Utf8Left(t, 20);
 }
 
@@ -343,7 +347,7 @@ std::string HoursToHM(double hours)
         m -= 60;
         h += 1;
     }
-    std::string t = FormatInt(h, 2) + ":" + FormatInt(m, 2, true) + " " + (hours < 0 ? "*" : " ");
+    std::string t = FormatInt(h, 2) + ":" + FormatInt(m, 2, true) + " " + (hours < 0 && (h | m) != 0 ? "*" : " ");
     return Utf8Left(t, 20);
 }
 
@@ -405,7 +409,8 @@ std::string AngleToAlmanacStr(double angle) { return almanacText(angle, 3); }
 std::string DeclToAlmanacStr(double dec)
 {
     requireFinite(dec);
-    return std::string(dec >= 0 ? "N" : "S") + almanacText(std::fabs(dec), 2);
+    const std::string text = almanacText(std::fabs(dec), 2);
+    return std::string(dec >= 0 || showsZero(text) ? "N" : "S") + text;
 }
 
 // ---- sailings ---------------------------------------------------------------

@@ -29,6 +29,9 @@ struct FormatSettings {
     std::array<std::string, 7> LongDayNames{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
     int TwoDigitYearCenturyWindow = 50;
+    // The locale the names come from ("de_DE"), for its upper-case rules;
+    // empty for the built-in English names.
+    std::string LocaleName;
 
     // The fixed settings desktop files are written and read with.
     static FormatSettings Desktop();

@@ -36,7 +36,12 @@ std::string FormatFixed(double v, int decimals, int width)
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     if (r.ec != std::errc())
         return padLeft("?", width);
-    return padLeft(std::string(buf, r.ptr), width);
+    std::string s(buf, r.ptr);
+    // -0.0 and small negatives that round to zero print as a plain zero: a
+    // dip of "-0.0'" reads as a correction that is not there.
+    if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return padLeft(std::move(s), width);
 }
 
 std::string FormatInt(std::int64_t v, int width, bool zeroPad)

@@ -10,8 +10,8 @@
 namespace bsv {
 
 // printf-style "%<width>.<decimals>f": rounds the exact binary value half to
-// even, pads with blanks on the left up to width (never cuts). "-0.0" stays as
-// the C library prints it.
+// even, pads with blanks on the left up to width (never cuts). A value that
+// shows as zero has no sign: -0.0 and -0.04 at one decimal are "0.0".
 std::string FormatFixed(double v, int decimals, int width = 0);
 // "%<width>d" (blank-padded) or, with zeroPad, "%.<width>d" (at least width
 // digits, the sign not counted: -5 at 2 is "-05").

@@ -6,6 +6,8 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <QLocale>
+#include <QString>
 #include <cmath>
 
 namespace bsv {
@@ -29,29 +31,22 @@ void requireBodies()
         throw Error("The celestial bodies have not been created");
 }
 
-// Upper case for the letters of the locale names: ASCII and Latin-1
-// (month and day names of the Western European languages).
-std::string upperName(const std::string &s)
+// Upper case by the rules of the locale the names came from: accented
+// Latin, Cyrillic and Greek letters alike.
+std::string upperName(const std::string &s, const FormatSettings &fs)
 {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 'a' && c <= 'z') {
-            out += static_cast<char>(c - 'a' + 'A');
-        } else if (c == 0xC3 && i + 1 < s.size()) {
-            // U+00E0..U+00FE (except U+00F7) map to U+00C0..U+00DE.
-            unsigned char d = static_cast<unsigned char>(s[i + 1]);
-            if (d >= 0xA0 && d <= 0xBE && d != 0xB7)
-                d = static_cast<unsigned char>(d - 0x20);
-            out += static_cast<char>(c);
-            out += static_cast<char>(d);
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
+    const QLocale locale(QString::fromStdString(fs.LocaleName));
+    return locale.toUpper(QString::fromStdString(s)).toStdString();
+}
+
+// A month name for the title, which adds its own period: many locales'
+// short names already end in one ("Jan.", "janv.", "дек.").
+std::string titleMonth(int month, const FormatSettings &fs)
+{
+    std::string name = fs.ShortMonthNames[static_cast<std::size_t>(month - 1)];
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    return upperName(name, fs);
 }
 
 // UTF-8 characters of s, one string each.
@@ -103,7 +98,7 @@ void writeDayName(std::vector<std::string> &lines, std::size_t lastBefore, std::
 
 std::string longDayName(TDateTime day, const FormatSettings &fs)
 {
-    return upperName(fs.LongDayNames[static_cast<std::size_t>(DayOfWeek(day))]);
+    return upperName(fs.LongDayNames[static_cast<std::size_t>(DayOfWeek(day))], fs);
 }
 
 // PadRight of the system's string routines: cut or padded to n characters.
@@ -128,7 +123,7 @@ std::string TAlmanacPageMaker::MakeTitle() const
     for (int i = 0; i < 3; ++i) {
         const TDateTime day = PageDate + i;
         const DateParts d = DecodeDate(day);
-        const std::string month = upperName(m_fs.ShortMonthNames[static_cast<std::size_t>(d.month - 1)]);
+        const std::string month = titleMonth(d.month, m_fs);
         if (i == 0) {
             t = IntToStr(d.year) + " " + month + ". ";
         } else {
@@ -142,7 +137,7 @@ std::string TAlmanacPageMaker::MakeTitle() const
         prevYear = d.year;
         if (i > 0)
             names += ", ";
-        names += upperName(m_fs.ShortDayNames[static_cast<std::size_t>(DayOfWeek(day))]);
+        names += upperName(m_fs.ShortDayNames[static_cast<std::size_t>(DayOfWeek(day))], m_fs);
     }
     return t + "(" + names + ")";
 }

@@ -155,6 +155,10 @@ void TFormAlmanacPages::Print1Click()
     const QStringList lines = pageLines();
     if (lines.isEmpty())
         throw Error("Page is empty. Build a page first.");
+    // The print dialog offers a printer or a PDF file, also on a machine
+    // with no default printer.
+    if (!prompter().PrintDialog(this, m_printer))
+        return;
     TTextPrinter job(m_printer, m_printFont);
     job.WriteLn();
     job.WriteLn();
@@ -169,7 +173,9 @@ void TFormAlmanacPages::Print1Click()
     m_printed = job.Lines();
 }
 
-void TFormAlmanacPages::PrinterSetupClick() { prompter().PageSetupDialog(this, m_printer); }
+// The same dialog as "Print page": the printer (or PDF file) chosen here is
+// the one the next print starts with.
+void TFormAlmanacPages::PrinterSetupClick() { prompter().PrintDialog(this, m_printer); }
 
 void TFormAlmanacPages::ChooseFont1Click()
 {

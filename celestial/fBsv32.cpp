@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,9 +42,31 @@ namespace {
 const char *const IEWarning =
     "Warning: The signal for the Index Error (IE) has changed in version 3.0 to conform the most used convention.";
 
+// Rows of saved LOPs the table shows at the window's first size.
+constexpr int LopRowsShown = 6;
+
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 std::string S(const QString &s) { return s.toStdString(); }
 std::string F41(double v) { return FormatFixed(v, 1, 4); }
+
+// The widest text of each saved-LOP column: all digits of the widest kind,
+// signs and letters, and the longest body name of the list.
+QStringList WidestLopCells(const QComboBox &bodies, const QFont &font)
+{
+    const QFontMetrics fm(font);
+    QString name;
+    for (int i = 0; i < bodies.count(); ++i)
+        if (fm.horizontalAdvance(bodies.itemText(i)) > fm.horizontalAdvance(name))
+            name = bodies.itemText(i);
+    return {QStringLiteral("20"),
+            Q(AngleToStrDM1(-88.8888, "NS")),
+            Q(AngleToStrDM1(-178.8888, "WE")),
+            Q(FormatFixed(-888.8, 1, 4)),
+            name,
+            Q(HoursToHMS(-20.888)),
+            Q(AngleToStrDM1(-88.8888, " -")),
+            Q(FormatFixed(358, 0, 3) + DegreeSign)};
+}
 
 template <class W> W *Named(W *w, const char *name)
 {
@@ -60,8 +83,39 @@ TLopGrid::TLopGrid(int rows, int cols, QWidget *parent) : QTableWidget(rows, col
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    horizontalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
     verticalHeader()->hide();
+}
+
+void TLopGrid::SetTitles(const QStringList &titles)
+{
+    setRowCount(std::max(rowCount(), 1));
+    for (int c = 0; c < titles.size() && c < columnCount(); ++c)
+        setItem(0, c, new QTableWidgetItem(titles[c]));
+    setHorizontalHeaderLabels(titles);
+    setRowHidden(0, true);
+}
+
+void TLopGrid::FitColumns(const QStringList &widest, int rows)
+{
+    const QFontMetrics cells(font());
+    const QFontMetrics titles(horizontalHeader()->font());
+    // The cell's text margins on both sides, and some air.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    int total = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        int w = titles.horizontalAdvance(horizontalHeaderItem(c) ? horizontalHeaderItem(c)->text() : QString()) + 16;
+        if (c < widest.size())
+            w = std::max(w, cells.horizontalAdvance(widest[c]) + margins);
+        setColumnWidth(c, w);
+        total += w;
+    }
+    // Room for the vertical scroll bar, which comes with a long table.
+    const int frame = 2 * frameWidth();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    setMinimumSize(total + frame + bar,
+                   frame + horizontalHeader()->sizeHint().height() + rows * verticalHeader()->defaultSectionSize());
 }
 
 void TLopGrid::DefineProperties(TPHiddenPropsUse &filer) { DefineColumnWidths(filer, *this); }
@@ -104,9 +158,9 @@ TFormBsv32::TFormBsv32(QWidget *parent) : QWidget(parent, Qt::Window)
     top->addWidget(TabbedNotebook1, 1);
 
     auto *bottom = new QHBoxLayout;
-    BAbreCarta = Named(new QPushButton(QStringLiteral("&Chart"), this), "BAbreCarta");
+    BAbreCarta = Named(new QPushButton(QStringLiteral("Cha&rt"), this), "BAbreCarta"); // Alt+C is "&Calculate"
     BStarFinder = Named(new QPushButton(QStringLiteral("S&tar finder"), this), "BStarFinder");
-    BDisclaimer = Named(new QPushButton(QStringLiteral("Disclaimer"), this), "BDisclaimer");
+    BDisclaimer = Named(new QPushButton(QStringLiteral("&Important information"), this), "BDisclaimer");
     BHelp = Named(new QPushButton(QStringLiteral("Help"), this), "BHelp");
     for (QPushButton *b : {BAbreCarta, BStarFinder, BDisclaimer, BHelp})
         bottom->addWidget(b);
@@ -128,10 +182,8 @@ TFormBsv32::TFormBsv32(QWidget *parent) : QWidget(parent, Qt::Window)
     LBStars->setCurrentIndex(0);
     CurrentLopValid = false;
     FixValid = false;
-    GridRetasPosicao->setRowCount(1);
-    const char *titles[] = {"#", "Lat", "Lon", "Intercept", "Object", "Time", "Hi", "Az"};
-    for (int c = 0; c < 8; ++c)
-        GridRetasPosicao->setItem(0, c, new QTableWidgetItem(QString::fromLatin1(titles[c])));
+    GridRetasPosicao->SetTitles({"#", "Lat", "Lon", "Intercept", "Object", "Time", "Hi", "Az"});
+    GridRetasPosicao->FitColumns(WidestLopCells(*LBStars, GridRetasPosicao->font()), LopRowsShown);
     runCommand(this, [this] { LoadStoredLOPs(); });
     ApLat = ApLon = 0;
     const QString fmt = QStringLiteral(" (") + Q(AppFormat().ShortDateFormat) + QStringLiteral(")");
@@ -326,7 +378,7 @@ QWidget *TFormBsv32::BuildOtherPage()
     g->addWidget(CBLowerLimbOther, 0, 0);
     CBArtificialHorizonOther = Named(new QCheckBox(QStringLiteral("Artificial &horizon"), page), "CBArtificialHorizonOther");
     g->addWidget(CBArtificialHorizonOther, 1, 0);
-    CBSolHighPrecision = Named(new QCheckBox(QStringLiteral("&High precision Sun calculations"), page), "CBSolHighPrecision");
+    CBSolHighPrecision = Named(new QCheckBox(QStringLiteral("High &precision Sun calculations"), page), "CBSolHighPrecision");
     CBSolHighPrecision->setChecked(true);
     g->addWidget(CBSolHighPrecision, 2, 0);
     auto *buttons = new QHBoxLayout;

@@ -58,11 +58,18 @@ private:
 };
 
 // The saved-LOP grid; its column widths are kept with the window's settings.
+// Row n shows LOP n. Row 0 holds the titles, as the first row of a grid with
+// a fixed title row would; it is hidden, and the header shows the titles
+// fixed above the rows, so they never scroll away.
 class TLopGrid : public QTableWidget, public IPHiddenProps {
     Q_OBJECT
 public:
     TLopGrid(int rows, int cols, QWidget *parent);
     void DefineProperties(TPHiddenPropsUse &filer) override;
+    void SetTitles(const QStringList &titles);
+    // Columns as wide as the widest text each holds (or its title), and a
+    // least size that shows every column and `rows` rows under the header.
+    void FitColumns(const QStringList &widest, int rows);
     // The selected row (0 = the title row or none).
     int SelectedRow() const;
     QString Cell(int col, int row) const;
@@ -97,7 +104,7 @@ public:
     QPushButton *BNow = nullptr;
     QPushButton *BGetSystemTimeZone = nullptr;
     QTabWidget *TabbedNotebook1 = nullptr;
-    QPushButton *BAbreCarta = nullptr;   // "&Chart"
+    QPushButton *BAbreCarta = nullptr;   // "Cha&rt"
     QPushButton *BStarFinder = nullptr;  // "S&tar finder"
     QPushButton *BDisclaimer = nullptr;
     QPushButton *BHelp = nullptr;

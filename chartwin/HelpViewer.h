@@ -9,6 +9,19 @@ class QTextBrowser;
 
 namespace bsv {
 
+// The sections of the help page (its anchor names): each window's help
+// button or menu item opens the page at its own.
+namespace HelpTopics {
+inline constexpr char Start[] = "start";
+inline constexpr char Chart[] = "chart";
+inline constexpr char Gps[] = "gps";
+inline constexpr char LegCalculator[] = "legcalc";
+inline constexpr char Celestial[] = "celestial";
+inline constexpr char Almanac[] = "almanac";
+inline constexpr char StarFinder[] = "starfinder";
+inline constexpr char Files[] = "files";
+} // namespace HelpTopics
+
 class THelpViewer : public QWidget {
     Q_OBJECT
 public:

@@ -102,7 +102,7 @@ TFormRouteCalculator::TFormRouteCalculator(QWidget *parent)
     EdNumPointsInRoute->setObjectName("EdNumPointsInRoute");
     EdNumPointsInRoute->setRange(1, 100);
     EdNumPointsInRoute->setValue(5);
-    BClose = new QPushButton("&Close", this);
+    BClose = new QPushButton("C&lose", this); // Alt+C is "&Calculate"
     BClose->setObjectName("BClose");
     CBOnTop = new QCheckBox("Stay on &top", this);
     CBOnTop->setObjectName("CBOnTop");

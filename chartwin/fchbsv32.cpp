@@ -553,7 +553,7 @@ void TFormCartaNav::LegCalculatorClick()
 
 void TFormCartaNav::ChartInfoClick() { ShowChartInfo(this, *Carta); }
 
-void TFormCartaNav::HelpIndexClick() { ShowHelp(); }
+void TFormCartaNav::HelpIndexClick() { ShowHelp(QString::fromLatin1(HelpTopics::Chart)); }
 
 // ---- desktop and chart files ----
 

@@ -205,7 +205,7 @@ void TFormGPSInterface::BuildPositionPanel()
     BCenterGPS = Named(new QToolButton(PanelGPSPosition), "BCenterGPS", "Center chart in GPS position");
     BCenterGPS->setText("&Goto GPS");
     BGPSSettings = Named(new QToolButton(PanelGPSPosition), "BGPSSettings", "Open/close GPS interface settings page");
-    BGPSSettings->setText("&Settings");
+    BGPSSettings->setText("Se&ttings"); // Alt+S is "&Save position!"
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     for (QToolButton *b : {BCenterGPS, BGPSSettings}) {
@@ -250,7 +250,7 @@ void TFormGPSInterface::BuildSettingsPanel()
     RadioGroup1 = Named(new QGroupBox("NMEA Msgs", PanelGPSSettings), "RadioGroup1",
                         "Accepted NMea messages (RMC recommended)");
     RBRmc = Named(new QRadioButton("&RMC", RadioGroup1), "RBRmc");
-    RBGll = Named(new QRadioButton("&GLL", RadioGroup1), "RBGll");
+    RBGll = Named(new QRadioButton("G&LL", RadioGroup1), "RBGll");
     RBRmc->setChecked(true);
     m_messages = new QButtonGroup(this);
     m_messages->addButton(RBRmc, 0);

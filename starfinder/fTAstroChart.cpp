@@ -20,6 +20,7 @@
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
+#include "widgets/QtColor.h"
 #include "widgets/SortGrid.h"
 
 #include <QApplication>
@@ -363,7 +364,7 @@ void TFormStarFinder::buildObjectsPage(QWidget *page)
     CBCurrentSky = MakeCheck(page, "CBCurrentSky", QStringLiteral("Current sky"), false);
     LUpdateStarFinder = new QLabel(QStringLiteral("Update star finder"), page);
     LAdvanceAnimation = new QLabel(QStringLiteral("advance"), page);
-    BCopyVisStarChart = MakeButton(page, "BCopyVisStarChart", QStringLiteral("&Copy"), 60);
+    BCopyVisStarChart = MakeButton(page, "BCopyVisStarChart", QStringLiteral("C&opy"), 60);
     BPrintStuff = MakeButton(page, "BPrintStuff", QStringLiteral("Print"), 70);
     PrintMenu = new QMenu(this);
     PrintObjectList = PrintMenu->addAction(QStringLiteral("Print object list"));
@@ -446,8 +447,8 @@ void TFormStarFinder::buildOptionsPage(QWidget *page)
     CBGridAltitudes = MakeCheck(page, "CBGridAltitudes", QStringLiteral("&Altitudes"), true);
     CBGridAzimuths = MakeCheck(page, "CBGridAzimuths", QStringLiteral("A&zimuths"), true);
     CBOverhead = MakeCheck(page, "CBOverhead", QStringLiteral("&Overhead view"), false);
-    CBObjectNames = MakeCheck(page, "CBObjectNames", QStringLiteral("&Object Names"), false);
-    CBAntialias = MakeCheck(page, "CBAntialias", QStringLiteral("&Antialias"), false);
+    CBObjectNames = MakeCheck(page, "CBObjectNames", QStringLiteral("O&bject Names"), false);
+    CBAntialias = MakeCheck(page, "CBAntialias", QStringLiteral("An&tialias"), false);
     CBAntialias->setVisible(false);
     BObjNamesFont = new QPushButton(QStringLiteral("Object Names"), page);
     BObjNamesFont->setObjectName(QStringLiteral("BObjNamesFont"));
@@ -724,16 +725,37 @@ void TFormStarFinder::BPrintVisibleStarsListClick()
     m_printed = prn.Lines();
 }
 
+namespace {
+
+// The names' font, then their colour: the font dialog has no colour of its
+// own. Cancelling the font changes nothing; cancelling the colour keeps the
+// new font with the old colour.
+void ChooseNamesLook(QWidget *parent, const QFont &font, TColor color,
+                     const std::function<void(const QFont &, TColor)> &apply)
+{
+    const auto f = prompter().FontDialog(parent, font);
+    if (!f)
+        return;
+    const auto c = prompter().ColorDialog(parent, ToQColor(color));
+    apply(*f, c ? FromQColor(*c) : color);
+}
+
+} // namespace
+
 void TFormStarFinder::BObjNamesFontClick()
 {
-    if (const auto f = prompter().FontDialog(this, SF->ObjNamesFont()))
-        SF->SetObjNamesFont(*f);
+    ChooseNamesLook(this, SF->ObjNamesFont(), SF->ObjNamesColor(), [this](const QFont &f, TColor c) {
+        SF->SetObjNamesFont(f);
+        SF->SetObjNamesColor(c);
+    });
 }
 
 void TFormStarFinder::BConstNamesFontClick()
 {
-    if (const auto f = prompter().FontDialog(this, SF->ConstNamesFont()))
-        SF->SetConstNamesFont(*f);
+    ChooseNamesLook(this, SF->ConstNamesFont(), SF->ConstNamesColor(), [this](const QFont &f, TColor c) {
+        SF->SetConstNamesFont(f);
+        SF->SetConstNamesColor(c);
+    });
 }
 
 void TFormStarFinder::BEditHintAstrosClick()

@@ -1,5 +1,7 @@
 // The whole program's windows: created in order, linked, and closed down
 // with their files written.
+#include "support_program.h"
+
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
 #include "astro/Astros.h"
@@ -16,25 +18,7 @@
 
 using namespace bsv;
 
-namespace {
-
-// The program's windows over a start-up folder of their own, with the
-// questions going to the given prompter.
-struct Program {
-    QTemporaryDir dir;
-    PrompterGuard guard;
-    std::unique_ptr<TAppWindows> windows;
-    explicit Program(Prompter &p) : guard(p)
-    {
-        SetStartupDir(dir.path().toStdString() + "/");
-        CreateAstros();
-        char name[] = "brisavant";
-        char *argv[] = {name, nullptr};
-        windows = std::make_unique<TAppWindows>(1, argv);
-    }
-};
-
-} // namespace
+using test::Program;
 
 TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
 {

@@ -70,7 +70,7 @@ TEST(StartWindow, AboutThenOkReturnsToTheChartThenCloseEnds)
     QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
     EXPECT_TRUE(start.isVisible()); // the program keeps running
     EXPECT_TRUE(chart.isVisible());
-    EXPECT_EQ(start.BCloseBsv->Caption(), "&Close");
+    EXPECT_EQ(start.BCloseBsv->Caption(), "C&lose");
     EXPECT_EQ(questions, 0);
     QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
     EXPECT_FALSE(start.isVisible());

@@ -167,6 +167,12 @@ TEST(Trigonom, AngleTexts)
         {-0.999999, "NS", false, " 1°00.0'S"},
         // 5.12083 is 7.2498 minutes: one decimal shows 07.2.
         {5.12083, "NS", false, " 5°07.2'N"},
+        // A value shown as zero has no sign; a shown non-zero keeps it.
+        {-0.0, " -", false, " 0°00.0' "},
+        {-0.0001, " -", false, " 0°00.0' "},
+        {-0.0001, "NS", true, " 0°00.01'S"},
+        {-0.00001, "WE", true, " 0°00.00'W"},
+        {-0.001, " -", false, " 0°00.1'-"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -201,6 +207,11 @@ TEST(Trigonom, TimeTexts)
     EXPECT_EQ(HoursToHM(12.0858), "12:05  ");
     EXPECT_EQ(HoursToHM(-2.5), " 2:30 *");
     EXPECT_EQ(HoursToHM(1.9999), " 2:00  ");
+    // Zero hours carry no sign, however they were reached.
+    EXPECT_EQ(HoursToHMS(-0.0), " 0:00:00  ");
+    EXPECT_EQ(HoursToHMS(-0.1 / 3600), " 0:00:00  ");
+    EXPECT_EQ(HoursToHMS(-1.0 / 3600), " 0:00:01 O");
+    EXPECT_EQ(HoursToHM(-0.1 / 60), " 0:00  ");
 }
 
 TEST(Trigonom, AlmanacTexts)
@@ -213,6 +224,8 @@ TEST(Trigonom, AlmanacTexts)
     EXPECT_EQ(DeclToAlmanacStr(5.0533), "N 5 03.2");
     EXPECT_EQ(DeclToAlmanacStr(-12.5), "S12 30.0");
     EXPECT_EQ(DeclToAlmanacStr(-0.99999), "S 1 00.0");
+    EXPECT_EQ(DeclToAlmanacStr(-0.0001), "N 0 00.0"); // a zero has no sign
+    EXPECT_EQ(DeclToAlmanacStr(-0.001), "S 0 00.1");
 }
 
 TEST(Trigonom, StrToAngleReadsTheSystemsAngleText)

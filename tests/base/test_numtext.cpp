@@ -20,7 +20,10 @@ TEST(NumText, FormatFixedWidthsAndTies)
         {12.5, 5, 10, "  12.50000"}, {-74.123456, 5, 12, "   -74.12346"}, {3.14159, 2, 8, "    3.14"},
         {0.125, 2, 0, "0.12"},       // exact binary tie goes to even
         {2.5, 0, 3, "  2"},          {3.5, 0, 3, "  4"},
-        {-0.04, 1, 4, "-0.0"},       {123456.0, 1, 4, "123456.0"}, // never cut
+        {123456.0, 1, 4, "123456.0"}, // never cut
+        // A zero has no sign, however it was reached; a shown non-zero keeps it.
+        {-0.0, 1, 4, " 0.0"},        {-0.04, 1, 4, " 0.0"},       {-0.004, 2, 6, "  0.00"},
+        {-0.4, 0, 2, " 0"},          {-0.06, 1, 4, "-0.1"},       {-0.6, 0, 2, "-1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,6 +11,13 @@
 #include "widgets/UiCtrls.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -155,9 +162,11 @@ TEST_F(AlmanacWindow, PrintsThePageIndentedWithTheFooter)
     typeDate("01/01/2000");
     click(w->BMakePages);
     const QStringList page = w->MmPage->toPlainText().split('\n');
-    const QString pdf = toPdf("page.pdf");
+    const QString pdf = dir.filePath("page.pdf");
+    prompts.expectText(PromptKind::Print, pdf); // the print dialog answered with a PDF file
     w->Print1->trigger();
-    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+    ASSERT_EQ(prompts.asked.size(), 1u) << prompts.lastText().toStdString();
+    EXPECT_EQ(prompts.asked[0].kind, PromptKind::Print);
 
     const QStringList &lines = w->PrintedLines();
     ASSERT_EQ(lines.size(), 2 + page.size() + 2);
@@ -175,7 +184,7 @@ TEST_F(AlmanacWindow, PrintsThePageIndentedWithTheFooter)
     EXPECT_EQ(text.count('\f'), 1); // the page fits on one sheet at the starting font
 }
 
-TEST_F(AlmanacWindow, LargeFontsWarnAndPrinterSetupAsks)
+TEST_F(AlmanacWindow, LargeFontsWarn)
 {
     struct Case {
         double points;
@@ -200,8 +209,93 @@ TEST_F(AlmanacWindow, LargeFontsWarnAndPrinterSetupAsks)
     w->ChooseFont1->trigger();
     EXPECT_DOUBLE_EQ(w->PrintFont().pointSizeF(), 6.75);
 
-    prompts.expect(PromptKind::PageSetup);
-    w->PrinterSetup->trigger();
+}
+
+TEST_F(AlmanacWindow, ACancelledPrintDialogPrintsNothing)
+{
+    typeDate("01/01/2000");
+    click(w->BMakePages);
+    const QString pdf = toPdf("cancelled.pdf");
+    prompts.expectCancel(PromptKind::Print);
+    w->Print1->trigger();
     EXPECT_TRUE(prompts.allAnswered());
     EXPECT_TRUE(prompts.unexpected.empty());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(w->PrintedLines().isEmpty());
+}
+
+namespace {
+
+// Answers the real print dialog as a user does: "Print to File (PDF)" chosen
+// in the printer list, the file name typed (when given), "Print" pressed.
+// A dialog that does not look as expected is cancelled, so nothing hangs.
+bool ChoosePdf(QPrintDialog *dlg, const QString &file)
+{
+    auto *printers = dlg->findChild<QComboBox *>("printers");
+    const int pdf = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
+    if (pdf < 0)
+        return false;
+    printers->setCurrentIndex(pdf);
+    if (!file.isEmpty()) {
+        auto *name = dlg->findChild<QLineEdit *>("filename");
+        if (!name || !name->isEnabled())
+            return false;
+        name->clear();
+        QTest::keyClicks(name, file);
+    }
+    auto *buttons = dlg->findChild<QDialogButtonBox *>();
+    QPushButton *print = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+    if (!print)
+        return false;
+    QTest::mouseClick(print, Qt::LeftButton);
+    return true;
+}
+
+// Watches for the next modal dialog and answers it when it is the print
+// dialog (any other is cancelled); the result tells whether it was answered.
+std::shared_ptr<bool> AnswerPrintDialogWithPdf(const QString &file)
+{
+    auto answered = std::make_shared<bool>(false);
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, file, answered] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        auto *print = qobject_cast<QPrintDialog *>(dlg);
+        *answered = print && ChoosePdf(print, file);
+        if (!*answered)
+            dlg->reject();
+    });
+    timer->start(20);
+    return answered;
+}
+
+} // namespace
+
+TEST_F(AlmanacWindow, PrinterSetupAndPrintPageUseThePrintDialogToAPdf)
+{
+    setPrompter(nullptr); // the program's own dialogs
+    typeDate("01/01/2000");
+    click(w->BMakePages);
+    const QString pdf = dir.filePath("almanac.pdf");
+
+    // "Printer setup..." chooses the PDF file ...
+    auto seen = AnswerPrintDialogWithPdf(pdf);
+    w->PrinterSetup->trigger();
+    EXPECT_TRUE(*seen);
+    EXPECT_FALSE(QFile::exists(pdf)); // setting up prints nothing
+    // ... and "Print page" starts from it: the user only presses "Print".
+    seen = AnswerPrintDialogWithPdf(QString());
+    w->Print1->trigger();
+    EXPECT_TRUE(*seen);
+    setPrompter(&prompts);
+
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("2000 JAN. 1, 2, 3 (SAT, SUN, MON)"));
+    EXPECT_TRUE(text.contains("99 57.9"));
+    EXPECT_TRUE(text.contains("Brisavant Light"));
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
 }

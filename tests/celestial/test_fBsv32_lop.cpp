@@ -6,6 +6,7 @@
 #include "astro/Sextante.h"
 #include "astro/Trigonom.h"
 #include "base/NumText.h"
+#include "base/TextCodec.h"
 
 #include <cmath>
 
@@ -301,4 +302,38 @@ TEST_F(CelestialWindow, InputsComeBackInTheNextWindow)
     // as it was left, not recomputed from a half-restored GMT pair.
     EXPECT_EQ(w->EdLocalTime->GetTimeText(), "13:30:00");
     EXPECT_EQ(w->TabbedNotebook1->currentIndex(), int(TFormBsv32::PageOther));
+}
+
+TEST_F(CelestialWindow, NoHeightOfEyeGivesAZeroDipWithoutASign)
+{
+    Open();
+    // -0.97' x sqrt(0) is -0.0: the memo, the LOP dialog and the list file
+    // show a plain zero.
+    SetSight("Aries *", EncodeDate(2000, 1, 1), 0, 30, 60, 41, 0, duMeters);
+    Mark();
+    Click(w->BCalcLOP);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    EXPECT_TRUE(MemoLines(w->MemoLOP).contains("Dip: 0.0'  IE: 0.0'")) << w->MemoLOP->toPlainText().toStdString();
+    Click(w->BSalvaReta);
+    ShowPage(TFormBsv32::PageFix);
+    SelectGridRow(1);
+
+    QString dipLabel;
+    TDlgEditLOP::SetRunner([&](TDlgEditLOP &d) {
+        d.show();
+        dipLabel = d.LDip->text();
+        Click(d.BCancel);
+        return d.result();
+    });
+    Click(w->BEditaLOP);
+    EXPECT_EQ(dipLabel, " 0.0'");
+
+    const QString file = QDir(dir.path()).filePath("zero.bll");
+    prompts.expectText(PromptKind::SaveFile, file);
+    Click(w->BSaveLOPList);
+    const auto lines = ReadTextFileLines(file.toStdString());
+    ASSERT_EQ(lines.size(), 2u);
+    const QStringList fields = QString::fromStdString(lines[1]).split(';');
+    ASSERT_GT(fields.size(), 6);
+    EXPECT_EQ(fields[6], "  0.0"); // the "Dip" column
 }

@@ -7,6 +7,9 @@
 #include "base/TextCodec.h"
 #include "celestial/CelNavCalc.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
+
 #include <filesystem>
 #include <fstream>
 
@@ -273,6 +276,67 @@ TEST_F(CelestialWindow, LongLopListKeepsTwenty)
     ASSERT_EQ(w->LopCount, 20);
     EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
     EXPECT_EQ(w->GridRetasPosicao->rowCount(), 21);
+}
+
+TEST_F(CelestialWindow, TheTableShowsEveryColumnAndFiveRowsUnderAFixedHeader)
+{
+    // Twenty LOPs with the widest texts the columns take: three-digit
+    // longitudes, negative intercepts, the longest body names.
+    std::string text = std::string(LOPListHeader) + "\n";
+    for (int i = 0; i < 20; ++i) {
+        TRetaDeAltura r = Lop(-48.5 - i, -170.25 + i, -123.4, 359);
+        r.Astro = i % 2 ? "Miaplacidus" : "Kaus Austr.";
+        r.GMTHours = 23.9;
+        r.InstrumentAltitude = 88.9;
+        text += LOPToLine(r) + "\n";
+    }
+    const QString file = QDir(dir.path()).filePath("twenty.bll");
+    WriteFile(file.toStdString(), text);
+    Open(); // at the window's first size
+    prompts.expectText(PromptKind::OpenFile, file);
+    ShowPage(TFormBsv32::PageFix);
+    Mark();
+    Click(w->BOpenLOPList);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    ASSERT_EQ(w->LopCount, 20);
+
+    TLopGrid *g = w->GridRetasPosicao;
+    const QRect view = g->viewport()->rect();
+    auto fullyShown = [&](const QRect &r) { return view.contains(r); };
+    // The titles stand in the header above the rows.
+    QHeaderView *header = g->horizontalHeader();
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_LE(header->geometry().bottom(), g->viewport()->geometry().top());
+    const QStringList titles{"#", "Lat", "Lon", "Intercept", "Object", "Time", "Hi", "Az"};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+
+    // Every column whole, with room for its widest text.
+    int columns = 0;
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        const QRect cell = g->visualItemRect(g->item(1, c));
+        columns += fullyShown(cell);
+        for (int row = 1; row <= 20; ++row)
+            EXPECT_LE(g->fontMetrics().horizontalAdvance(g->Cell(c, row)), cell.width() - 4);
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(titles[c]), header->sectionSize(c) - 4);
+    }
+    EXPECT_EQ(columns, 8);
+    auto rowsShown = [&] {
+        int rows = 0;
+        for (int row = 1; row <= 20; ++row)
+            rows += fullyShown(g->visualItemRect(g->item(row, 0)));
+        return rows;
+    };
+    EXPECT_GE(rowsShown(), 5);
+    EXPECT_EQ(g->horizontalScrollBar()->maximum(), 0); // nothing to the side
+
+    // Scrolled to the end, the header is still there and row 20 is shown.
+    g->scrollToBottom();
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_TRUE(fullyShown(g->visualItemRect(g->item(20, 0))));
+    EXPECT_GE(rowsShown(), 5);
+    EXPECT_FALSE(g->visualItemRect(g->item(0, 0)).intersects(view)); // the title row is no data row
 }
 
 // A name typed without its suffix is the ".bll" file for the dialog too: the

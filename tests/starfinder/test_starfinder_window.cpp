@@ -175,10 +175,12 @@ TEST_F(StarFinderWindow, FontAndTimeZoneButtons)
     QFont f("Arial");
     f.setPointSize(12);
     prompts.expectFont(f);
+    prompts.expectCancel(PromptKind::Color); // the font stands, the colour stays
+    prompts.expectCancel(PromptKind::Font);  // no colour is asked after a cancelled font
     w->PageControlStarFinder->setCurrentIndex(1);
     QTest::mouseClick(w->BObjNamesFont, Qt::LeftButton);
     EXPECT_EQ(w->SF->ObjNamesFont().pointSize(), 12);
-    prompts.expectCancel(PromptKind::Font);
+    EXPECT_EQ(w->SF->ObjNamesColor(), clYellow);
     QTest::mouseClick(w->BConstNamesFont, Qt::LeftButton);
     EXPECT_EQ(w->SF->ConstNamesFont().pointSize(), 8); // cancelled: unchanged
     QTest::mouseClick(w->CBEcliptica, Qt::LeftButton, Qt::NoModifier, QPoint(8, w->CBEcliptica->height() / 2));
@@ -192,6 +194,49 @@ TEST_F(StarFinderWindow, FontAndTimeZoneButtons)
     w->EdTimeZone->SetValue(7);
     click(w->BGetSystemTimeZone);
     EXPECT_DOUBLE_EQ(w->EdTimeZone->Value(), SystemTimeZone());
+}
+
+// The sky chart's pixels of one colour.
+static int PixelsOf(QWidget *chart, QRgb colour)
+{
+    const QImage img = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+TEST_F(StarFinderWindow, NameButtonsChooseTheFontThenTheColour)
+{
+    placeAndInstant();
+    calculate();
+    ASSERT_GT(w->SF->Astros().size(), 10u);
+    w->PageControlStarFinder->setCurrentIndex(1);
+    click(w->CBObjectNames);
+    click(w->CBNomes);
+    const QColor objects(0x12, 0x9A, 0x56), constellations(0xC8, 0x10, 0x7E);
+    ASSERT_EQ(PixelsOf(w->SF, objects.rgb()), 0);
+    ASSERT_EQ(PixelsOf(w->SF, constellations.rgb()), 0);
+
+    QFont f("Arial");
+    f.setPointSize(10);
+    prompts.expectFont(f).expectColor(objects);
+    QTest::mouseClick(w->BObjNamesFont, Qt::LeftButton);
+    prompts.expectFont(f).expectColor(constellations);
+    QTest::mouseClick(w->BConstNamesFont, Qt::LeftButton);
+    EXPECT_TRUE(prompts.allAnswered());
+    EXPECT_EQ(w->SF->ObjNamesColor(), 0x569A12); // $00BBGGRR
+    EXPECT_EQ(w->SF->ConstNamesColor(), 0x7E10C8);
+    // The names are drawn in them.
+    EXPECT_GT(PixelsOf(w->SF, objects.rgb()), 20);
+    EXPECT_GT(PixelsOf(w->SF, constellations.rgb()), 20);
+
+    w.reset(); // kept with the window's settings
+    open();
+    EXPECT_EQ(w->SF->ObjNamesColor(), 0x569A12);
+    EXPECT_EQ(w->SF->ConstNamesColor(), 0x7E10C8);
+    EXPECT_TRUE(prompts.unexpected.empty());
 }
 
 TEST_F(StarFinderWindow, SunAltitudeColoursTheSkyAndTheEquatorWorks)
