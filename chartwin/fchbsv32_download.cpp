@@ -80,7 +80,7 @@ void TFormCartaNav::BuildLocationBand()
     MPanelLocation->SetTabCaption(QStringLiteral("location"));
     MPanelLocation->Floatable = true;
     auto *lay = new QHBoxLayout(MPanelLocation);
-    lay->setContentsMargins(14, 1, 24, 1);
+    lay->setContentsMargins(2, 1, 24, 1);
     lay->setSpacing(3);
     lay->addWidget(new QLabel(QStringLiteral("Location:"), MPanelLocation));
     EdLocation = new QLineEdit(QStringLiteral("http://"), MPanelLocation);
@@ -99,12 +99,15 @@ void TFormCartaNav::BuildLocationBand()
     SetUpWindowButton(BRefresca, TButtonBitmap::Refresh);
     lay->addWidget(BRefresca);
     Farol = new TAnimated(MPanelLocation);
-    Farol->SetBitMap(TAnimated::DownloadLampStrip());
+    const QImage lamp = TAnimated::DownloadLampStrip();
+    Farol->SetBitMap(lamp);
     Farol->SetFrameCount(4);
+    Farol->SetTransparentColor(clOlive);                  // the strip's key colour
+    Farol->setFixedSize(lamp.width() / 4, lamp.height()); // one frame
     Farol->SetInterval(300);
     Farol->SetFrame(2);
     Farol->SetPlay(false);
-    MPanelLocation->setGeometry(12, 58, 580, 26);
+    MPanelLocation->setGeometry(12, 96, 580, 26);
     MPanelLocation->installEventFilter(this); // keeps the lamp at the band's right edge
     MPanelLocation->hide();
 

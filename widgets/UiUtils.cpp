@@ -2,7 +2,9 @@
 #include "widgets/QtColor.h"
 #include <QApplication>
 #include <QLayout>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QPainter>
 #include <QWidget>
 
@@ -114,6 +116,13 @@ QString EllipsizeText(const QString &text, const QFontMetrics &fm, int maxWidth)
         result = text.left(std::max(0, length - i - 1)) + QStringLiteral("...");
     }
     return result;
+}
+
+void FitToText(QLineEdit *edit, const QString &sample)
+{
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins m = edit->textMargins();
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 2 * frame + 4 + 1);
 }
 
 bool IsApplicationForeground() { return QApplication::activeWindow() != nullptr; }

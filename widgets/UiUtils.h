@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+class QLineEdit;
 class QObject;
 class QPainter;
 class QWidget;
@@ -46,6 +47,10 @@ void DiscardPendingMessage(QObject *receiver, QEvent::Type type);
 // result can be "..." alone, which is not measured again.
 QString EllipsizeText(const QString &text, const QFontMetrics &fm, int maxWidth);
 inline QString TextOfIdent(const QString &text) { return text; }
+// Gives the edit a minimum width at which sample shows whole: the text, the
+// edit's text margins (a combo edit's button), its frame and QLineEdit's own
+// two pixels on either side of the text.
+void FitToText(QLineEdit *edit, const QString &sample);
 // True when one of this application's windows is the active window.
 bool IsApplicationForeground();
 

@@ -271,6 +271,46 @@ TEST(ExplorerButton, LongCaptionEndsInEllipsis)
     EXPECT_TRUE(ink);
 }
 
+TEST(ExplorerButton, SizeHintShowsTheWholeCaptionAndBitmap)
+{
+    const TExplorerButtonLayout layouts[] = {TExplorerButtonLayout::blBitmapTop, TExplorerButtonLayout::blBitmapBottom,
+                                             TExplorerButtonLayout::blBitmapLeft, TExplorerButtonLayout::blBitmapRight};
+    for (bool withBitmap : {false, true})
+        for (TExplorerButtonLayout layout : layouts) {
+            SCOPED_TRACE(int(layout) + 10 * withBitmap);
+            TExplorerButton b;
+            b.SetCaption("&Refresh desktop");
+            if (withBitmap)
+                b.SetBitmap(RedSquare());
+            b.SetLayout(layout);
+            b.SetAlignment(TAlignment::taLeftJustify); // the content keeps its place when the face widens
+            const QSize hint = b.sizeHint();
+            EXPECT_EQ(b.minimumSizeHint(), hint);
+            b.resize(hint);
+            const QImage fit = b.Render();
+            b.resize(hint + QSize(100, 0));
+            // Cut or elided at the hint, the caption would differ from the wide face's.
+            EXPECT_EQ(fit, b.Render().copy(QRect(QPoint(0, 0), hint)));
+            int red = 0;
+            for (int y = 0; y < fit.height(); ++y)
+                for (int x = 0; x < fit.width(); ++x)
+                    red += fit.pixel(x, y) == qRgb(255, 0, 0);
+            EXPECT_EQ(red, withBitmap ? 64 : 0);
+            // The caption stands inside the face, clear of its edges.
+            const QRgb face = fit.pixel(0, 0);
+            for (int x = 0; x < fit.width(); ++x) {
+                ASSERT_EQ(fit.pixel(x, 0), face) << x;
+                ASSERT_EQ(fit.pixel(x, fit.height() - 1), face) << x;
+            }
+        }
+    // Only the bitmap with boIconOnly; the caption becomes the hint.
+    TExplorerButton icon;
+    icon.SetCaption("Stop");
+    icon.SetBitmap(RedSquare());
+    icon.SetOptions(icon.Options() | boIconOnly);
+    EXPECT_EQ(icon.sizeHint(), QSize(16 + 6, 16 + 6));
+}
+
 TEST(ExplorerButton, IconOnlyMakesTheHint)
 {
     TExplorerButton b;
