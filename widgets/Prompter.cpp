@@ -6,7 +6,6 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -145,12 +144,6 @@ std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &
 bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
 {
     QPrintDialog dlg(&printer, PromptOwner(parent));
-    return RunModal(dlg) == QDialog::Accepted;
-}
-
-bool QtPrompter::PageSetupDialog(QWidget *parent, QPrinter &printer)
-{
-    QPageSetupDialog dlg(&printer, PromptOwner(parent));
     return RunModal(dlg) == QDialog::Accepted;
 }
 
@@ -297,12 +290,6 @@ bool ScriptedPrompter::PrintDialog(QWidget *, QPrinter &printer)
         printer.setOutputFileName(r->text);
     }
     return true;
-}
-
-bool ScriptedPrompter::PageSetupDialog(QWidget *, QPrinter &)
-{
-    auto r = take(PromptKind::PageSetup, QString());
-    return r && r->answer != Answer::Cancel;
 }
 
 std::optional<QFont> ScriptedPrompter::FontDialog(QWidget *, const QFont &, bool)

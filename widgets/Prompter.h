@@ -16,7 +16,7 @@ class QPrinter;
 namespace bsv {
 
 enum class PromptKind { Information, Warning, Error, Question, YesNoCancel, Input, OpenFile, SaveFile,
-                        Print, PageSetup, Font, Color };
+                        Print, Font, Color };
 enum class Answer { Yes, No, Cancel };
 
 class Prompter {
@@ -39,7 +39,6 @@ public:
                                                 const QString &filter, bool confirmOverwrite = true,
                                                 const QString &defaultSuffix = {}) = 0;
     virtual bool PrintDialog(QWidget *parent, QPrinter &printer) = 0;
-    virtual bool PageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly = false) = 0;
     virtual std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) = 0;
 };
@@ -73,7 +72,6 @@ public:
                                         const QString &filter, bool confirmOverwrite,
                                         const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *parent, QPrinter &printer) override;
-    bool PageSetupDialog(QWidget *parent, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly) override;
     std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) override;
 };
@@ -122,7 +120,6 @@ public:
                                         const QString &filter, bool confirmOverwrite,
                                         const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *, QPrinter &printer) override;
-    bool PageSetupDialog(QWidget *, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *, const QFont &initial, bool monospacedOnly) override;
     std::optional<QColor> ColorDialog(QWidget *, const QColor &initial) override;
 
