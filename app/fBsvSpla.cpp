@@ -2,9 +2,11 @@
 #include "app/AppIcon.h"
 #include "app/fBsvdisc.h"
 #include "net/URLLabel.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -18,7 +20,8 @@ void ShowAndRaise(QWidget *w)
 {
     if (!w)
         return;
-    if (w->isVisible() && w->isMinimized())
+    // Also a window hidden while minimised: show() alone would bring it back minimised.
+    if (w->isMinimized())
         w->showNormal();
     w->show();
     w->raise();
@@ -46,27 +49,27 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     names->addWidget(title);
     names->addWidget(new QLabel(QStringLiteral("Version 3.0 - Win 32"), this));
     URLLabel = new TURLLabel(this);
-    URLLabel->setText(QStringLiteral("brisavant.example.org"));
-    URLLabel->SetURL(QStringLiteral("https://brisavant.example.org/"));
+    SetWebAddress(QString());
     names->addWidget(URLLabel);
     names->addStretch();
     head->addLayout(names);
     top->addLayout(head);
 
-    auto button = [this](const char *name, const char *caption) {
+    auto button = [this](const char *name, const char *caption, TButtonBitmap bitmap) {
         auto *b = new TExplorerButton(this);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(QString::fromUtf8(caption));
         b->setMinimumSize(150, 28);
+        SetUpWindowButton(b, bitmap);
         return b;
     };
-    BChartNavigation = button("BChartNavigation", "Chart &Navigation");
+    BChartNavigation = button("BChartNavigation", "Chart &Navigation", TButtonBitmap::Chart);
     BChartNavigation->setToolTip(QStringLiteral("Open chart window"));
-    BCelestialNavigation = button("BCelestialNavigation", "&Celestial Navigation");
-    BStarFinder = button("BStarFinder", "&Star Finder");
-    BHelp = button("BHelp", "&Help");
-    BDisclaimer = button("BDisclaimer", "&Important information");
-    BCloseBsv = button("BCloseBsv", "C&lose"); // Alt+C is "&Celestial Navigation"
+    BCelestialNavigation = button("BCelestialNavigation", "&Celestial Navigation", TButtonBitmap::Celestial);
+    BStarFinder = button("BStarFinder", "&Star Finder", TButtonBitmap::StarFinder);
+    BHelp = button("BHelp", "&Help", TButtonBitmap::Help);
+    BDisclaimer = button("BDisclaimer", "&Important information", TButtonBitmap::Information);
+    BCloseBsv = button("BCloseBsv", "C&lose", TButtonBitmap::Close); // Alt+C is "&Celestial Navigation"
     auto *grid = new QGridLayout;
     grid->addWidget(BChartNavigation, 0, 0);
     grid->addWidget(BCelestialNavigation, 1, 0);
@@ -89,8 +92,15 @@ TFormBrisavantSplash::TFormBrisavantSplash(QWidget *parent) : QWidget(parent)
     // A single border, centred on the screen.
     adjustSize();
     setFixedSize(sizeHint());
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
+}
+
+void TFormBrisavantSplash::SetWebAddress(const QString &address)
+{
+    URLLabel->setText(address);
+    URLLabel->SetURL(address);
+    // No address, no link: an empty or dead link would lead nowhere.
+    URLLabel->setHidden(address.isEmpty());
 }
 
 void TFormBrisavantSplash::BChartNavigationClick() { ShowAndRaise(ChartWindow); }

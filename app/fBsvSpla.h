@@ -37,6 +37,9 @@ public:
     // The chart window's "About..": the close button reads "&Ok" and the
     // start window comes up.
     void ShowAbout();
+    // The product's web address on the label that opens it; the label is
+    // hidden while the address is empty (as it is: the product has none).
+    void SetWebAddress(const QString &address);
 
     TExplorerButton *BChartNavigation, *BCelestialNavigation, *BStarFinder, *BHelp, *BDisclaimer, *BCloseBsv;
     TURLLabel *URLLabel;

@@ -1,6 +1,7 @@
 #include "app/fBsvdisc.h"
 #include "app/AppIcon.h"
 #include "widgets/Command.h"
+#include "widgets/UiUtils.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -60,6 +61,7 @@ TFormBsvDisclaimer::TFormBsvDisclaimer(QWidget *parent) : QDialog(parent)
     row->addStretch();
     row->addWidget(close);
     top->addLayout(row);
+    CentreOnScreen(this);
 }
 
 void ShowDisclaimer(QWidget *parent)

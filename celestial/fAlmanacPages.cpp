@@ -4,11 +4,13 @@
 #include "astro/Astros.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
 #include "widgets/UiCtrls.h"
+#include "widgets/UiUtils.h"
 
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -86,6 +88,8 @@ TFormAlmanacPages::TFormAlmanacPages(QWidget *parent) : QWidget(parent, Qt::Wind
     PrinterSetup = PrintMenu->addAction(QStringLiteral("Printer setup..."));
     ChooseFont1 = PrintMenu->addAction(QStringLiteral("Choose Font..."));
     BPrint->SetDropDownMenu(PrintMenu);
+    SetUpWindowButton(BMakePages, TButtonBitmap::Page);
+    SetUpWindowButton(BPrint, TButtonBitmap::Print, WindowButtonOptions | boShowDownPattern);
 
     auto *row = new QHBoxLayout(panel);
     row->addWidget(dateLabel);
@@ -107,8 +111,7 @@ TFormAlmanacPages::TFormAlmanacPages(QWidget *parent) : QWidget(parent, Qt::Wind
 
     EdDate->SetDate(std::floor(NowLocal()));
     resize(760, 560);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 TFormAlmanacPages::~TFormAlmanacPages()

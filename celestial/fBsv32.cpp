@@ -16,6 +16,7 @@
 #include "controls/NumEdit.h"
 #include "settings/DlgShowOnceMsg.h"
 #include "settings/SysTimeZone.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
 
@@ -158,11 +159,17 @@ TFormBsv32::TFormBsv32(QWidget *parent) : QWidget(parent, Qt::Window)
     top->addWidget(TabbedNotebook1, 1);
 
     auto *bottom = new QHBoxLayout;
-    BAbreCarta = Named(new QPushButton(QStringLiteral("Cha&rt"), this), "BAbreCarta"); // Alt+C is "&Calculate"
-    BStarFinder = Named(new QPushButton(QStringLiteral("S&tar finder"), this), "BStarFinder");
-    BDisclaimer = Named(new QPushButton(QStringLiteral("&Important information"), this), "BDisclaimer");
-    BHelp = Named(new QPushButton(QStringLiteral("Help"), this), "BHelp");
-    for (QPushButton *b : {BAbreCarta, BStarFinder, BDisclaimer, BHelp})
+    auto windowButton = [this](const char *caption, const char *name, TButtonBitmap bitmap) {
+        auto *b = Named(new TExplorerButton(this), name);
+        b->SetCaption(QString::fromUtf8(caption));
+        SetUpWindowButton(b, bitmap);
+        return b;
+    };
+    BAbreCarta = windowButton("Cha&rt", "BAbreCarta", TButtonBitmap::Chart); // Alt+C is "&Calculate"
+    BStarFinder = windowButton("S&tar finder", "BStarFinder", TButtonBitmap::StarFinder);
+    BDisclaimer = windowButton("&Important information", "BDisclaimer", TButtonBitmap::Information);
+    BHelp = windowButton("Help", "BHelp", TButtonBitmap::Help);
+    for (TExplorerButton *b : {BAbreCarta, BStarFinder, BDisclaimer, BHelp})
         bottom->addWidget(b);
     bottom->addStretch(1);
     top->addLayout(bottom);
@@ -402,7 +409,9 @@ void TFormBsv32::SetupSettings()
     Settings->SetSoftwareVersion(QStringLiteral("CurrentVersion"));
     Settings->SetRegistryRootKey(prkCurrentUser);
     Settings->SaveLocation = pslRegistry;
-    Settings->FormSaveOpt = pfsLeft | pfsTop;
+    // A single border: the place is kept, not the size; centred at first.
+    Settings->UseSingleBorderDefaults();
+    Settings->ScreenCenter = true;
     for (const char *path :
          {"EdWatchError.Value", "EdAltitude.Position", "EdTimeZone.Value", "EdDip.Value", "EdGMTDate.Text",
           "EdGMTTime.Value", "EdIE.Value", "EdLatitude.Position", "EdLocalDate.Text", "EdLocalTime.Value",
@@ -442,20 +451,20 @@ void TFormBsv32::Wire()
                 OnShowAlmanacPages();
         });
     });
-    connect(BDisclaimer, &QPushButton::clicked, this, [this] {
+    connect(BDisclaimer, &TExplorerButton::clicked, this, [this] {
         runCommand(this, [this] {
             if (OnShowDisclaimer)
                 OnShowDisclaimer();
         });
     });
-    connect(BHelp, &QPushButton::clicked, this, [this] {
+    connect(BHelp, &TExplorerButton::clicked, this, [this] {
         runCommand(this, [this] {
             if (OnShowHelp)
                 OnShowHelp();
         });
     });
-    connect(BAbreCarta, &QPushButton::clicked, this, cmd(&TFormBsv32::BAbreCartaClick));
-    connect(BStarFinder, &QPushButton::clicked, this, cmd(&TFormBsv32::BStarFinderClick));
+    connect(BAbreCarta, &TExplorerButton::clicked, this, cmd(&TFormBsv32::BAbreCartaClick));
+    connect(BStarFinder, &TExplorerButton::clicked, this, cmd(&TFormBsv32::BStarFinderClick));
 
     // Time coupling.
     auto timeChange = [this](QObject *sender) {

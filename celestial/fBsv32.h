@@ -38,6 +38,7 @@ namespace bsv {
 
 class TAstro;
 class TDateEdit;
+class TExplorerButton;
 class TKvCheckBox;
 class TKvPositionEdit;
 class TKvTimeEdit;
@@ -104,10 +105,10 @@ public:
     QPushButton *BNow = nullptr;
     QPushButton *BGetSystemTimeZone = nullptr;
     QTabWidget *TabbedNotebook1 = nullptr;
-    QPushButton *BAbreCarta = nullptr;   // "Cha&rt"
-    QPushButton *BStarFinder = nullptr;  // "S&tar finder"
-    QPushButton *BDisclaimer = nullptr;
-    QPushButton *BHelp = nullptr;
+    TExplorerButton *BAbreCarta = nullptr;  // "Cha&rt"
+    TExplorerButton *BStarFinder = nullptr; // "S&tar finder"
+    TExplorerButton *BDisclaimer = nullptr; // "&Important information"
+    TExplorerButton *BHelp = nullptr;
 
     // ---- "Line of Position" page ----
     TKvCheckBox *CBLowerLimbLOP = nullptr;

@@ -7,6 +7,7 @@
 #include "base/TextCodec.h"
 #include "widgets/Command.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -138,6 +139,7 @@ TDlgEditLOP::TDlgEditLOP(QWidget *parent) : QDialog(parent)
 
     connect(BTransportaReta, &QPushButton::clicked, this, [this] { runCommand(this, [this] { BTransportaRetaClick(); }); });
     PageControl->setCurrentIndex(0);
+    CentreOnScreen(this);
 }
 
 bool TDlgEditLOP::Execute(TRetaDeAltura &r)

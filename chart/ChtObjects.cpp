@@ -340,6 +340,39 @@ inline void PushPixel(std::vector<QPoint> &out, int x, int y)
         out.emplace_back(x, y);
 }
 
+// The outline of a polygon given in pixels (closing edge included),
+// clipped in double to the rectangle: only its own edges, never the ones
+// clipping would add along the rectangle's sides. Drawn as runs of joined
+// segments.
+void OutlineClipped(QPainter &painter, const std::vector<PtF> &pts, double x0, double y0, double x1, double y1)
+{
+    thread_local std::vector<QPoint> run;
+    run.clear();
+    auto flush = [&] {
+        if (run.size() >= 2)
+            painter.drawPolyline(run.data(), int(run.size()));
+        run.clear();
+    };
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const PtF &a0 = pts[i], &b0 = pts[(i + 1) % n];
+        double ax = a0.x, ay = a0.y, bx = b0.x, by = b0.y;
+        if (!ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
+            flush();
+            continue;
+        }
+        const QPoint a(int(std::nearbyint(ax)), int(std::nearbyint(ay)));
+        if (run.empty() || run.back() != a) {
+            flush();
+            run.push_back(a);
+        }
+        PushPixel(run, int(std::nearbyint(bx)), int(std::nearbyint(by)));
+        if (bx != b0.x || by != b0.y)
+            flush(); // the edge leaves the rectangle
+    }
+    flush();
+}
+
 } // namespace
 
 namespace {
@@ -399,7 +432,7 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
 
     // Scratch buffers shared by every polygon drawn on this thread.
     thread_local std::vector<QPoint> pixels;
-    thread_local std::vector<PtF> work, tmp;
+    thread_local std::vector<PtF> work, tmp, outline;
     pixels.clear();
     if (inside) {
         pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
@@ -410,6 +443,7 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
         work.reserve(Points.size());
         for (const TGeoPoint &p : Points)
             work.push_back({(west - p.Lon) * kx, (north - p.Lat) * ky});
+        outline = work;
         ClipPolygon(work, tmp, x0, y0, x1, y1);
         for (const PtF &p : work)
             PushPixel(pixels, int(std::nearbyint(p.x)), int(std::nearbyint(p.y)));
@@ -421,7 +455,17 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
 
     c.penMode = PenMode::Copy;
     c.penStyle = PenStyle::Solid;
-    if (pixels.size() >= 3) {
+    if (pixels.size() >= 3 && !inside) {
+        // Clipping adds edges along the view's border. They are filled but
+        // not outlined: only the polygon's own edges are shore.
+        if (BrushSolid) {
+            PreparePainter(painter, pen, 1, fill, true);
+            painter.setPen(Qt::NoPen);
+            painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
+        }
+        PreparePainter(painter, pen, std::max(1, c.penWidth), fill, false);
+        OutlineClipped(painter, outline, x0, y0, x1, y1);
+    } else if (pixels.size() >= 3) {
         PreparePainter(painter, pen, std::max(1, c.penWidth), fill, BrushSolid);
         painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
     } else {
@@ -471,6 +515,27 @@ void TChtPoliPoints::WritePoints(std::string &Out) const
 
 // ---- TChtRoute ----
 
+namespace {
+
+// Draws the segment between two pixel positions given in double, clipped to
+// the view first, continuing the pen's line when it starts where the pen
+// stands. Returns whether the pen now stands at the segment's true end.
+bool DrawClippedSegment(TChartSurface &Carta, double ax, double ay, double bx, double by, bool joined)
+{
+    const double ex = bx, ey = by;
+    if (!ClipSegment(ax, ay, bx, by, -ClipMargin, -ClipMargin, Carta.ViewWidth() + ClipMargin,
+                     Carta.ViewHeight() + ClipMargin))
+        return false;
+    Canvas &c = Carta.DrawCanvas();
+    const QPoint a(int(std::nearbyint(ax)), int(std::nearbyint(ay)));
+    if (!joined || c.PenPos() != a)
+        c.MoveTo(a.x(), a.y());
+    c.LineTo(int(std::nearbyint(bx)), int(std::nearbyint(by)));
+    return bx == ex && by == ey;
+}
+
+} // namespace
+
 void TChtRoute::SetAttribute(const std::string &Key, const std::string &Value)
 {
     if (Key == "color")
@@ -501,8 +566,6 @@ void TChtRoute::DrawPolyline(TChartSurface &Carta, bool Recalc)
     c.penMode = PenMode::Copy;
     c.penStyle = PenStyle::Solid;
     c.penColor = Color;
-    const double x0 = -ClipMargin, y0 = -ClipMargin;
-    const double x1 = Carta.ViewWidth() + ClipMargin, y1 = Carta.ViewHeight() + ClipMargin;
     double px = 0, py = 0;
     bool joined = false; // the pen stands at the previous point's pixel
     for (std::size_t i = 0; i < Points.size(); ++i) {
@@ -511,18 +574,8 @@ void TChtRoute::DrawPolyline(TChartSurface &Carta, bool Recalc)
             p.CalcPixel(E);
         double x, y;
         E.LatLonToXYF(x, y, p.Lon, p.Lat);
-        if (i > 0) {
-            double ax = px, ay = py, bx = x, by = y;
-            if (ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
-                const QPoint a(int(std::nearbyint(ax)), int(std::nearbyint(ay)));
-                if (!joined || c.PenPos() != a)
-                    c.MoveTo(a.x(), a.y());
-                c.LineTo(int(std::nearbyint(bx)), int(std::nearbyint(by)));
-                joined = bx == x && by == y;
-            } else {
-                joined = false;
-            }
-        }
+        if (i > 0)
+            joined = DrawClippedSegment(Carta, px, py, x, y, joined);
         px = x;
         py = y;
     }
@@ -579,19 +632,28 @@ void TChtTrack::DrawReplay(TChartSurface &Carta, bool Recalc)
     if (n == 0)
         return;
     const TEscalaCarta &E = Carta.Escala();
+    // Pixels in double, like every other line: the clamped X, Y of the points
+    // (kept for hit tests) would bend a leg that runs far beyond the view.
+    std::vector<PtF> px(static_cast<std::size_t>(n));
     // 1. The last point reached at TrackTime.
     int L = 0;
     for (int i = 0; i < n; ++i) {
         if (Recalc)
             Points[i].CalcPixel(E);
+        E.LatLonToXYF(px[i].x, px[i].y, Points[i].Lon, Points[i].Lat);
         if (Points[i].Time <= TrackTime)
             L = i;
     }
     // On paper nothing is erased and the replay state stays as it was.
     const bool erase = !Carta.Printing();
     auto eraseSegmentsEndingAt = [&](int from, int to) {
-        for (int k = std::max(from, 1); k <= to && k < n; ++k)
-            Carta.EraseTrackSegment(Points[k - 1].X, Points[k - 1].Y, Points[k].X, Points[k].Y);
+        for (int k = std::max(from, 1); k <= to && k < n; ++k) {
+            double ax = px[k - 1].x, ay = px[k - 1].y, bx = px[k].x, by = px[k].y;
+            if (ClipSegment(ax, ay, bx, by, -ClipMargin, -ClipMargin, Carta.ViewWidth() + ClipMargin,
+                            Carta.ViewHeight() + ClipMargin))
+                Carta.EraseTrackSegment(int(std::nearbyint(ax)), int(std::nearbyint(ay)), int(std::nearbyint(bx)),
+                                        int(std::nearbyint(by)));
+        }
     };
     // 2. The tail start.
     int F = 0;
@@ -621,23 +683,23 @@ void TChtTrack::DrawReplay(TChartSurface &Carta, bool Recalc)
     c.penColor = Color;
     c.penWidth = 1;
     const int start = NumPontos > 0 ? std::max(F, 0) : 0;
-    for (int i = start; i < n; ++i) {
-        const TChtPoint &p = Points[i];
-        if (p.Time > TrackTime) {
-            if (i == start)
-                break;
-            const TChtPoint &q = Points[i - 1];
-            if (p.Time > q.Time) {
-                const double f = (TrackTime - q.Time) / (p.Time - q.Time);
+    if (Points[start].Time > TrackTime)
+        return; // not under way yet
+    bool joined = false;
+    for (int i = start + 1; i < n; ++i) {
+        const PtF &a = px[i - 1], &b = px[i];
+        if (Points[i].Time > TrackTime) {
+            const TDateTime tq = Points[i - 1].Time, tp = Points[i].Time;
+            if (tp > tq) {
+                const double f = (TrackTime - tq) / (tp - tq);
+                // Rounded like every other end, not truncated: a float point's
+                // pixel a hair short of a whole one would lose the last pixel.
                 if (std::fabs(f) <= 1)
-                    c.LineTo(q.X + int(std::trunc(f * (p.X - q.X))), q.Y + int(std::trunc(f * (p.Y - q.Y))));
+                    DrawClippedSegment(Carta, a.x, a.y, a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), joined);
             }
             break;
         }
-        if (i == start)
-            c.MoveTo(p.X, p.Y);
-        else
-            c.LineTo(p.X, p.Y);
+        joined = DrawClippedSegment(Carta, a.x, a.y, b.x, b.y, joined);
     }
 }
 

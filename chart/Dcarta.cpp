@@ -263,6 +263,13 @@ void TLogCarta::Redraw(bool ClearFirst, bool Recalc)
         NameHint->BackgroundSaved = false;
     }
     const QRect oldMarker = Marker->SavedArea();
+    // The marker comes off before anything is drawn: over a cleared view its
+    // saved pixels are stale, otherwise they go back first. Overlays drawn
+    // meanwhile then find it off, and it is put back on top at the end.
+    if (ClearFirst)
+        Marker->DiscardBackground();
+    else
+        Marker->RestoreBackground();
     if (ClearFirst)
         Clear();
     if (m_trackTime != 0 && !m_printing) {
@@ -287,12 +294,13 @@ void TLogCarta::Redraw(bool ClearFirst, bool Recalc)
     m_currentRoute->Draw(*this, Recalc);
     m_currentTrack->Draw(*this, Recalc);
     EndDraw();
+    if (OnDrawOverlays)
+        OnDrawOverlays(this);
+    EndDraw();
     if (OnRedrawChart)
         OnRedrawChart(this);
-    if (Marker->Visible && (oldMarker.isNull() || oldMarker.intersects(m_image.rect()))) {
-        Marker->DiscardBackground();
+    if (Marker->Visible && (oldMarker.isNull() || oldMarker.intersects(m_image.rect())))
         Marker->Draw(*this, true);
-    }
     RubberDrawn = false;
     if (m_tool == fcRoute && m_currentRoute->PointCount() > 0)
         StartBandFrom(*m_currentRoute);
@@ -557,27 +565,32 @@ void TLogCarta::Print(QPrinter &Printer)
     } restore{*this};
     m_printCanvas = &pc;
     m_printing = true;
-    m_pageWidth = page.width();
-    m_pageHeight = page.height();
-    m_escala->RecalcForPrinter(m_pageWidth, m_pageHeight);
     QFont f("Arial");
     f.setPointSize(8);
     pc.font = f;
     pc.fontColor = clBlack;
+    // The footer stands in a margin of its own under the chart: the chart
+    // and its frame end where the footer's strip begins.
+    const QString footer = QStringLiteral("Brisavant Light");
+    const int tw = pc.TextWidth(footer), th = pc.TextHeight(footer);
+    const int footerTop = page.height() - th - 5;
+    m_pageWidth = page.width();
+    m_pageHeight = std::max(1, footerTop - 5);
+    m_escala->RecalcForPrinter(m_pageWidth, m_pageHeight);
 
+    pc.painter().setClipRect(QRect(0, 0, m_pageWidth, m_pageHeight));
     DrawObjects(true, true);
     DrawGrid();
+    pc.painter().setClipping(false);
     pc.penMode = PenMode::Copy;
     pc.penStyle = PenStyle::Solid;
     pc.penColor = clBlack;
     pc.penWidth = 1;
     pc.brushStyle = BrushStyle::Clear;
     pc.Rectangle(0, 0, m_pageWidth, m_pageHeight);
-    const QString footer = QStringLiteral("Brisavant Light");
     pc.font = f;
-    const int tw = pc.TextWidth(footer), th = pc.TextHeight(footer);
     pc.fontColor = clBlack;
-    pc.TextOut(m_pageWidth - tw - 20, m_pageHeight - th - 5, footer);
+    pc.TextOut(m_pageWidth - tw - 20, footerTop, footer);
 }
 
 // ---- primitives ----
@@ -626,15 +639,29 @@ void TLogCarta::DrawPositionMark(double Lon, double Lat)
     int X, Y;
     LatLonToXY(X, Y, Lon, Lat);
     Circle(X, Y, 4);
-    SetPixel(X, Y, m_gridColor);
+    Canvas &c = DrawCanvas();
+    if (c.penMode == PenMode::Copy) {
+        SetPixel(X, Y, m_gridColor);
+        return;
+    }
+    // In xor or not mode the centre dot follows the pen mode like the circle,
+    // so that drawing the mark a second time takes all of it away.
+    const BrushStyle style = c.brushStyle;
+    const TColor colour = c.brushColor;
+    c.brushStyle = BrushStyle::Solid;
+    c.brushColor = m_gridColor;
+    c.FillRect(QRect(X, Y, 1, 1));
+    c.brushStyle = style;
+    c.brushColor = colour;
 }
 
 void TLogCarta::DrawChartObjectNames()
 {
-    if (ChartObjects)
-        for (auto &o : *ChartObjects)
-            o->DrawName(*this);
-    Flush();
+    DrawOverMarker([this] {
+        if (ChartObjects)
+            for (auto &o : *ChartObjects)
+                o->DrawName(*this);
+    });
 }
 
 TColor TLogCarta::PenColor() { return DrawCanvas().penColor; }

@@ -58,6 +58,11 @@ public:
 
     // ---- events (owners assign them) ----
     std::function<void(TLogCarta *)> OnRedrawChart;
+    // Owners' overlays over the chart and its tracks (lines of position, a
+    // fix): drawn after every redraw, before OnRedrawChart, and again after
+    // each replay step, so that what a replayed track covered or uncovered
+    // comes back. Drawn twice it must leave the same pixels (copy mode).
+    std::function<void(TLogCarta *)> OnDrawOverlays;
     std::function<void(TLogCarta *)> OnNewDesktop;
     std::function<void(TLogCarta *)> OnPaintChart;
     std::function<void(TChtObject *)> OnRouteChanged;
@@ -137,6 +142,11 @@ public:
     // Ends drawing on the image and shows what was drawn (owners call it
     // after drawing overlays outside OnRedrawChart).
     void Flush();
+    // Draws into the view outside a redraw and shows the result. The vessel
+    // marker is taken off first and put back after, saving afresh, so that
+    // its save-under never brings back the pixels from before the drawing.
+    // Every drawing that is not a whole redraw goes through here.
+    void DrawOverMarker(const std::function<void()> &Draw);
 
     // ---- tools (DcartaTools.cpp) ----
     TTipoFerramentaCarta Ferramenta() const { return m_tool; }

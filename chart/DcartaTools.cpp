@@ -36,6 +36,17 @@ private:
     bool m_on;
 };
 
+void TLogCarta::DrawOverMarker(const std::function<void()> &Draw)
+{
+    {
+        MarkerOff off(*this);
+        Draw();
+    }
+    EndDraw();
+    if (!m_inPaint) // an overlay drawn during a repaint shows with it
+        update();
+}
+
 namespace {
 
 const char *const RoutePrompt = "Enter Name for new route or Cancel to drop";
@@ -233,15 +244,13 @@ void TLogCarta::ClickPoliPoint(bool IsTrack, Qt::MouseButton Button, int X, int 
         if (OnRouteChanged)
             OnRouteChanged(obj);
     }
-    {
-        MarkerOff off(*this);
+    DrawOverMarker([&] {
         EraseBand();
         obj->Draw(*this, true);
         StartLon = lon;
         StartLat = lat;
         StartBand(X, Y);
-    }
-    Flush();
+    });
 }
 
 void TLogCarta::ClickObjects(int X, int Y)
@@ -250,21 +259,17 @@ void TLogCarta::ClickObjects(int X, int Y)
     if (auto *mark = dynamic_cast<TChtURLObject *>(hit.Object); mark && !hit.IsPoint()) {
         if (EditURLObject(this, *mark)) {
             ObjectsChanged = true;
-            mark->Draw(*this, true);
+            DrawOverMarker([&] { mark->Draw(*this, true); });
             Invalidate(); // the old symbol and name go
         }
         return;
     }
     double lon, lat;
     XYToLatLon(X, Y, lon, lat);
-    {
-        MarkerOff off(*this);
-        DrawPositionMark(lon, lat);
-    }
-    Flush();
+    DrawOverMarker([&] { DrawPositionMark(lon, lat); });
     auto mark = std::make_unique<TChtURLObject>("", lat, lon, 0.1, "Untitled", "HAND");
     if (EditURLObject(this, *mark)) {
-        mark->Draw(*this, true);
+        DrawOverMarker([&] { mark->Draw(*this, true); });
         Objects.push_back(std::move(mark));
         ObjectsChanged = true;
     }
@@ -328,8 +333,7 @@ void TLogCarta::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
                 X = StartX + sign(dx) * std::abs(dy);
         }
         XYToLatLon(X, Y, lon, lat);
-        {
-            MarkerOff off(*this);
+        DrawOverMarker([&] {
             if (RubberDrawn) {
                 DrawRubberLine(EndX, EndY);
             } else {
@@ -337,8 +341,7 @@ void TLogCarta::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y)
                 RubberDrawn = true;
             }
             DrawRubberLine(X, Y);
-        }
-        Flush();
+        });
     }
     QString text;
     if (m_tool == fcMeasure) {
@@ -629,11 +632,7 @@ void TLogCarta::AddTrackPoint(TChtTrack *Track, const std::string &Name, double 
     TracksChanged = true;
     if (OnTrackChanged)
         OnTrackChanged(Track);
-    {
-        MarkerOff off(*this);
-        Track->Draw(*this, true);
-    }
-    Flush();
+    DrawOverMarker([&] { Track->Draw(*this, true); });
 }
 
 TChtTrack *TLogCarta::GpsTrack() const
@@ -688,13 +687,14 @@ void TLogCarta::SetTrackTime(TDateTime T)
         NeedsRecalc = false;
         return;
     }
-    {
-        MarkerOff off(*this);
+    DrawOverMarker([&] {
         ForEachVisibleTrack([&](TChtTrack &t) { t.Draw(*this, false); });
         for (auto &o : Objects)
             o->Draw(*this, false);
-    }
-    Flush();
+        // Erased segments took back the pixels from under the overlays too.
+        if (OnDrawOverlays)
+            OnDrawOverlays(this);
+    });
 }
 
 void TLogCarta::SetNumPontosTracks(int N)

@@ -4,6 +4,7 @@
 #include "chart/ChartSurface.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <string>
 
 namespace bsv {
@@ -130,6 +131,25 @@ void TEscalaCarta::DrawGrid()
         }
     };
     Canvas &c = Carta->DrawCanvas();
+    // A label is drawn whole or not at all: one cut by the view's edge, or
+    // overwritten by its neighbour on a wide view, would read as another
+    // number ("10°W" as "0°W", "180°160°W").
+    const QRect view(0, 0, Carta->ViewWidth(), Carta->ViewHeight());
+    std::vector<QRect> drawn;
+    auto label = [&](const QString &text, double Lon, double Lat) {
+        int X, Y;
+        LatLonToXY(X, Y, Lon, Lat);
+        const QRect r(X + 2, Y + 2, c.TextWidth(text), c.TextHeight(text));
+        if (!view.contains(r))
+            return;
+        // One blank's width keeps neighbours apart.
+        const int gap = c.TextWidth(QStringLiteral(" "));
+        for (const QRect &d : drawn)
+            if (d.adjusted(-gap, 0, gap, 0).intersects(r))
+                return;
+        drawn.push_back(r);
+        Carta->DrawLabel(text, Lon, Lat);
+    };
 
     int A = std::max<int>(-180, int(Trunc(MinLon)));
     int B = std::min<int>(180, int(Round(MaxLon)));
@@ -138,7 +158,7 @@ void TEscalaCarta::DrawGrid()
             continue;
         if (ShowGrid)
             Carta->DrawMeridian(PenStyle::Solid, i);
-        Carta->DrawLabel(GridText(i, "EW"), i, MaxLat);
+        label(GridText(i, "EW"), i, MaxLat);
     }
     if (ShowGrid) {
         c.penStyle = PenStyle::Solid;
@@ -156,7 +176,7 @@ void TEscalaCarta::DrawGrid()
             continue;
         if (ShowGrid)
             Carta->DrawParallel(PenStyle::Solid, j);
-        Carta->DrawLabel(GridText(j, "SN"), MaxLon, j);
+        label(GridText(j, "SN"), MaxLon, j);
     }
     if (ShowGrid) {
         c.penStyle = PenStyle::Solid;

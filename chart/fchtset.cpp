@@ -3,6 +3,7 @@
 #include "chart/Dcarta.h"
 #include "widgets/Command.h"
 #include "widgets/QtColor.h"
+#include "widgets/UiUtils.h"
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -101,6 +102,7 @@ TFormEditaLogCarta::TFormEditaLogCarta(QWidget *parent) : QDialog(parent)
     connect(LBSelItem, &QListWidget::currentRowChanged, this, [this] { runCommand(this, [this] { ItemClick(); }); });
     connect(LBSelItem, &QListWidget::itemClicked, this, [this] { runCommand(this, [this] { ItemClick(); }); });
     m_gridChange = connect(ColorGrid, &TColorGrid::Change, this, [this] { runCommand(this, [this] { ColorSelect(); }); });
+    CentreOnScreen(this);
 }
 
 TColor TFormEditaLogCarta::CurrentColor() const

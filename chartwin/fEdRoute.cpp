@@ -262,13 +262,14 @@ void TFormEditaRotas::DrawHighlight(const TChtPoint &P)
 {
     if (!m_carta)
         return;
-    Canvas &c = m_carta->DrawCanvas();
-    c.penColor = 0x00FFFF;
-    c.penMode = PenMode::Xor;
-    c.penWidth = 1;
-    m_carta->DrawPositionMark(P.Lon, P.Lat);
-    c.penMode = PenMode::Copy;
-    m_carta->Flush();
+    m_carta->DrawOverMarker([&] {
+        Canvas &c = m_carta->DrawCanvas();
+        c.penColor = 0x00FFFF;
+        c.penMode = PenMode::Xor;
+        c.penWidth = 1;
+        m_carta->DrawPositionMark(P.Lon, P.Lat);
+        c.penMode = PenMode::Copy;
+    });
 }
 
 void TFormEditaRotas::ToggleHighlight(TChtPoint *P)

@@ -14,8 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -204,6 +202,7 @@ TFormRouteCalculator::TFormRouteCalculator(QWidget *parent)
     PFormSettings1->SaveLocation = pslRegistry;
     PFormSettings1->FormSaveOpt = 0;
     PFormSettings1->SetMRULength(0);
+    PFormSettings1->ScreenCenter = true;
     for (const char *path : {"EdNumPointsInRoute.Value", "EdLatFin.Position", "EdLatIni.Position",
                              "EdLonFin.Position", "EdLonIni.Position"})
         PFormSettings1->AddSetting(path);
@@ -224,20 +223,6 @@ void TFormRouteCalculator::FormCreate()
     ClearGrid(GridGCRoute);
     ClearGrid(GridRLRoute);
     Notebook->setCurrentIndex(0);
-}
-
-void TFormRouteCalculator::showEvent(QShowEvent *e)
-{
-    QWidget::showEvent(e);
-    // Centred on the screen the first time it is shown.
-    if (!m_placed && !e->spontaneous()) {
-        m_placed = true;
-        if (QScreen *s = screen()) {
-            QRect r = frameGeometry();
-            r.moveCenter(s->availableGeometry().center());
-            move(r.topLeft());
-        }
-    }
 }
 
 void TFormRouteCalculator::SetGridPoint(QTableWidget *Grid, int Row, const QString &Lat, const QString &Lon)

@@ -59,10 +59,6 @@ private:
     void ListGreatCirclePoints();
     void AddRouteToDesktop(const std::string &Name, QTableWidget *Grid);
     void SetGridPoint(QTableWidget *Grid, int Row, const QString &Lat, const QString &Lon);
-    bool m_placed = false;
-
-protected:
-    void showEvent(QShowEvent *e) override;
 };
 
 // Created at start-up (owned by the application), nullptr before.

@@ -20,6 +20,7 @@
 #include "widgets/ExplBtn.h"
 #include "widgets/FrameAnim.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -172,7 +174,7 @@ TFormCartaNav::TFormCartaNav(QWidget *parent) : QMainWindow(parent)
     status->addWidget(ScrollLon, 1);
     status->addWidget(new QLabel(QStringLiteral("E"), central));
     LLonC = new QLabel(central);
-    LLonC->setMinimumWidth(80);
+    LLonC->setMinimumWidth(LLonC->fontMetrics().horizontalAdvance(QStringLiteral("179°59.99'W")) + 2);
     status->addWidget(LLonC);
     LStatusBrowser = new QLabel(central);
     status->addWidget(LStatusBrowser, 1);
@@ -182,7 +184,7 @@ TFormCartaNav::TFormCartaNav(QWidget *parent) : QMainWindow(parent)
     GaugeBrowser->hide();
     status->addWidget(GaugeBrowser);
     LLatC = new QLabel(central);
-    LLatC->setMinimumWidth(80);
+    LLatC->setMinimumWidth(LLatC->fontMetrics().horizontalAdvance(QStringLiteral("89°59.99'N")) + 2);
     status->addWidget(LLatC);
     outer->addLayout(status);
 
@@ -198,6 +200,7 @@ TFormCartaNav::TFormCartaNav(QWidget *parent) : QMainWindow(parent)
             [this](int v) { runCommand(this, [&] { ScrollLatChange(v); }); });
     PanelManager1->OnPanelChange = [this](TMPanel *b) { runCommand(this, [&] { PanelChange(b); }); };
     PanelManager1->installEventFilter(this);
+    CentreOnScreen(this);
 
     FormCreate();
 }
@@ -223,6 +226,7 @@ TFormCartaNav::~TFormCartaNav()
             TCPCli1->OnConnectTimeoutCount = nullptr;
         if (Carta) {
             Carta->OnRedrawChart = nullptr;
+            Carta->OnDrawOverlays = nullptr;
             Carta->OnChartMessage = nullptr;
             Carta->OnChangeScale = nullptr;
             Carta->OnNewDesktop = nullptr;
@@ -251,6 +255,7 @@ void TFormCartaNav::FormCreate()
     ViewCenterLon = ViewCenterLat = 0;
 
     Carta->OnRedrawChart = [this](TLogCarta *) { runCommand(this, [&] { ChartRedraw(); }); };
+    Carta->OnDrawOverlays = [this](TLogCarta *) { runCommand(this, [&] { DrawOverlays(); }); };
     Carta->OnChartMessage = [this](TLogCarta *, const QString &s) { ChartMessage(s); };
     Carta->OnChangeScale = [this](TLogCarta *, double lat, double lon) {
         runCommand(this, [&] { ChartChangeScale(lat, lon); });
@@ -278,7 +283,7 @@ void TFormCartaNav::BuildToolBand()
     MPanelTools->SetTabCaption(QStringLiteral("tools"));
     MPanelTools->Floatable = false;
     auto *lay = new QHBoxLayout(MPanelTools);
-    lay->setContentsMargins(14, 1, 2, 1);
+    lay->setContentsMargins(2, 1, 2, 1);
     lay->setSpacing(1);
     BCarregaDT = SpeedButton(MPanelTools, "open", QStringLiteral("Open desktop"));
     BSaveDT = SpeedButton(MPanelTools, "save", QStringLiteral("Save desktop"));
@@ -306,15 +311,25 @@ void TFormCartaNav::BuildToolBand()
                 [this, tool = tool] { runCommand(this, [&] { Carta->SetFerramenta(TTipoFerramentaCarta(tool)); }); });
     }
     BZoom->setChecked(true);
+    lay->addSpacing(6);
     LCursorCarta = new QLabel(QStringLiteral("..."), MPanelTools);
-    LCursorCarta->setMinimumWidth(140);
+    // Room for the widest read-out: a position, or a measured course and range.
+    const QFontMetrics fm = LCursorCarta->fontMetrics();
+    LCursorCarta->setMinimumWidth(std::max(fm.horizontalAdvance(QStringLiteral("89°59.99'N 179°59.99'W")),
+                                           fm.horizontalAdvance(QStringLiteral("COG=359°  Rng=10800.00 NM"))) +
+                                  2);
     lay->addWidget(LCursorCarta, 1);
+    // The two boxes stand one above the other: beside the buttons and the
+    // read-out in one row they would need more than the window's width.
+    auto *boxes = new QVBoxLayout;
+    boxes->setSpacing(0);
     CBShowGrid = new QCheckBox(QStringLiteral("show grid"), MPanelTools);
     CBShowGrid->setChecked(true);
-    lay->addWidget(CBShowGrid);
+    boxes->addWidget(CBShowGrid);
     CBEdRoutesTracks = new QCheckBox(QStringLiteral("show editor"), MPanelTools);
-    lay->addWidget(CBEdRoutesTracks);
-    MPanelTools->setGeometry(12, 0, 580, 28);
+    boxes->addWidget(CBEdRoutesTracks);
+    lay->addLayout(boxes);
+    MPanelTools->setGeometry(12, 0, 580, 42);
 
     connect(BCarregaDT, &QToolButton::clicked, this, [this] { runCommand(this, [&] { OpenDesktopClick(); }); });
     connect(BSaveDT, &QToolButton::clicked, this, [this] { runCommand(this, [&] { SaveDesktopClick(); }); });

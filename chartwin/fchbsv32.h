@@ -164,6 +164,7 @@ public:
     void FillRoutesTracksList();
     void FillPointGrid();
     void ClearPointGrid();
+    void FitPointGridColumns();
     void SelectGridRow(int Row);
     void EditGridRow(int Row);
     void TogglePointMarker(TChtPoliPoints *Obj, int Index);

@@ -11,6 +11,7 @@
 #include "controls/PManager.h"
 #include "net/SockCmp.h"
 #include "net/httpxfer.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/Command.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/FrameAnim.h"
@@ -89,7 +90,7 @@ void TFormCartaNav::BuildLocationBand()
     MPanelLocation->SetTabCaption(QStringLiteral("location"));
     MPanelLocation->Floatable = true;
     auto *lay = new QHBoxLayout(MPanelLocation);
-    lay->setContentsMargins(14, 1, 24, 1);
+    lay->setContentsMargins(2, 1, 24, 1);
     lay->setSpacing(3);
     lay->addWidget(new QLabel(QStringLiteral("Location:"), MPanelLocation));
     EdLocation = new QLineEdit(QStringLiteral("http://"), MPanelLocation);
@@ -99,18 +100,24 @@ void TFormCartaNav::BuildLocationBand()
     BStop->SetCaption(QStringLiteral("Stop"));
     BStop->setToolTip(QStringLiteral("Stop download"));
     BStop->SetEnabled(false);
+    SetUpWindowButton(BStop, TButtonBitmap::Stop);
+    BStop->SetDisabledBitmap(ButtonBitmap(TButtonBitmap::StopDisabled));
     lay->addWidget(BStop);
     BRefresca = new TExplorerButton(MPanelLocation);
     BRefresca->SetCaption(QStringLiteral("Refresh"));
     BRefresca->setToolTip(QStringLiteral("Refresh desktop"));
+    SetUpWindowButton(BRefresca, TButtonBitmap::Refresh);
     lay->addWidget(BRefresca);
     Farol = new TAnimated(MPanelLocation);
-    Farol->SetBitMap(TAnimated::DownloadLampStrip());
+    const QImage lamp = TAnimated::DownloadLampStrip();
+    Farol->SetBitMap(lamp);
     Farol->SetFrameCount(4);
+    Farol->SetTransparentColor(clOlive);                  // the strip's key colour
+    Farol->setFixedSize(lamp.width() / 4, lamp.height()); // one frame
     Farol->SetInterval(300);
     Farol->SetFrame(2);
     Farol->SetPlay(false);
-    MPanelLocation->setGeometry(12, 58, 580, 26);
+    MPanelLocation->setGeometry(12, 96, 580, 26);
     MPanelLocation->installEventFilter(this); // keeps the lamp at the band's right edge
     MPanelLocation->hide();
 

@@ -31,6 +31,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -201,9 +202,7 @@ void TFormCartaNav::BuildEditorPanel()
     RouteGrid->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Lat"), QStringLiteral("Lon"),
                                           QStringLiteral("Cog"), QStringLiteral("Rng [NM]"), QStringLiteral("Text"),
                                           QStringLiteral("Date/Time")});
-    const int widths[7] = {23, 59, 64, 35, 50, 76, 116};
-    for (int i = 0; i < 7; ++i)
-        RouteGrid->setColumnWidth(i, widths[i]);
+    FitPointGridColumns();
     RouteGrid->verticalHeader()->hide();
     RouteGrid->verticalHeader()->setDefaultSectionSize(14);
     RouteGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -384,6 +383,7 @@ void TFormCartaNav::FillPointGrid()
         set(row, 3, cog);
         set(row, 4, rng);
     }
+    FitPointGridColumns();
     LTotalLength->setText(Q(FormatFixed(total, 1, 6)) + QStringLiteral("NM"));
     LNPoints->setText(QString::number(n));
     LRouteOrTrack->setText(track ? QStringLiteral("Track:") : route ? QStringLiteral("Route:") : QStringLiteral("Name:"));
@@ -392,26 +392,45 @@ void TFormCartaNav::FillPointGrid()
         CBRouteVisible->setChecked(route->Visible);
 }
 
+// Each column at least as wide as its title and every cell's text in the
+// grid's font, and never narrower than its designed width.
+void TFormCartaNav::FitPointGridColumns()
+{
+    static const int designed[7] = {23, 59, 64, 35, 50, 76, 116};
+    // Text is laid out in fractions of a pixel and elided when it passes the
+    // cell by any of them.
+    const QFontMetricsF fm(RouteGrid->font());
+    // The item delegate keeps a focus-frame margin and one pixel on either
+    // side of the text; the grid line takes one more.
+    const int padding = 2 * (RouteGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, RouteGrid) + 1) + 1;
+    for (int c = 0; c < RouteGrid->columnCount(); ++c) {
+        int w = std::max(designed[c], RouteGrid->horizontalHeader()->sectionSizeHint(c));
+        for (int r = 0; r < RouteGrid->rowCount(); ++r)
+            if (const QTableWidgetItem *it = RouteGrid->item(r, c))
+                w = std::max(w, int(std::ceil(fm.horizontalAdvance(it->text()))) + padding);
+        RouteGrid->setColumnWidth(c, w);
+    }
+}
+
 // ---- points ----
 
-// The position mark's circle alone: its centre dot is painted in the grid
-// colour whatever the pen mode, so a second drawing would not take it away.
+// The position mark in the pen's "not" mode: drawing it twice takes it away.
 void TFormCartaNav::DrawInvertedMark(double Lon, double Lat)
 {
-    int X, Y;
-    Carta->LatLonToXY(X, Y, Lon, Lat);
-    Carta->Circle(X, Y, 4);
+    Carta->DrawOverMarker([&] {
+        Canvas &c = Carta->DrawCanvas();
+        c.penColor = 0xFFFF;
+        c.penMode = PenMode::Not;
+        c.penWidth = 1;
+        Carta->DrawPositionMark(Lon, Lat);
+        c.penMode = PenMode::Copy;
+    });
 }
 
 void TFormCartaNav::TogglePointMarker(TChtPoliPoints *Obj, int Index)
 {
     const TChtPoint &p = Obj->GetPoint(Index);
-    Canvas &c = Carta->DrawCanvas();
-    c.penColor = 0xFFFF;
-    c.penMode = PenMode::Not;
-    c.penWidth = 1;
     DrawInvertedMark(p.Lon, p.Lat);
-    c.penMode = PenMode::Copy;
     m_markLon = p.Lon;
     m_markLat = p.Lat;
     m_markShown = true;
@@ -423,14 +442,8 @@ void TFormCartaNav::ErasePointMarker()
 {
     if (!m_markShown)
         return;
-    Canvas &c = Carta->DrawCanvas();
-    c.penColor = 0xFFFF;
-    c.penMode = PenMode::Not;
-    c.penWidth = 1;
     DrawInvertedMark(m_markLon, m_markLat);
-    c.penMode = PenMode::Copy;
     m_markShown = false;
-    Carta->Flush();
 }
 
 void TFormCartaNav::SelectGridRow(int Row)
@@ -443,7 +456,6 @@ void TFormCartaNav::SelectGridRow(int Row)
     TChtPoint &p = o->GetPoint(Row - 1);
     p.CalcPixel(Carta->Escala());
     TogglePointMarker(o, Row - 1);
-    Carta->Flush();
     QString text;
     LPointExtra->clear();
     auto *track = dynamic_cast<TChtTrack *>(o);
@@ -512,8 +524,7 @@ void TFormCartaNav::RouteVisibleClick()
     r->Visible = CBRouteVisible->isChecked();
     Carta->RoutesChanged = true;
     if (r->Visible) {
-        r->Draw(*Carta, true);
-        Carta->Flush();
+        Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     } else {
         Carta->Invalidate();
     }
@@ -553,8 +564,7 @@ void TFormCartaNav::RouteColorClick()
         return;
     Carta->RoutesChanged = true;
     r->Color = GridRouteColor->ForegroundColor();
-    r->Draw(*Carta, true);
-    Carta->Flush();
+    Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     LBRoutesTracks->viewport()->update();
 }
 
@@ -624,7 +634,7 @@ void TFormCartaNav::AddPointsToRouteClick()
         return;
     if (!r->Visible) {
         r->Visible = true;
-        r->Draw(*Carta, true);
+        Carta->DrawOverMarker([&] { r->Draw(*Carta, true); });
     }
     BRoute->setChecked(true);
     Carta->SetFerramenta(fcRoute);
@@ -642,7 +652,7 @@ void TFormCartaNav::AddPointsToTrackClick()
         return;
     if (!t->Visible) {
         t->Visible = true;
-        t->Draw(*Carta, true);
+        Carta->DrawOverMarker([&] { t->Draw(*Carta, true); });
     }
     BTrack->setChecked(true);
     Carta->SetFerramenta(fcTrack);

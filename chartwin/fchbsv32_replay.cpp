@@ -10,8 +10,10 @@
 #include "widgets/Command.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,35 +33,43 @@ void TFormCartaNav::BuildTrackBand()
     MPanelTrackTime = new TMPanel(PanelManager1);
     MPanelTrackTime->SetTabCaption(QStringLiteral("track animation"));
     MPanelTrackTime->Floatable = true;
-    auto *lay = new QHBoxLayout(MPanelTrackTime);
-    lay->setContentsMargins(14, 1, 2, 1);
-    lay->setSpacing(2);
+    // Two rows: the dates and the time bar above, the commands below; in one
+    // row they would need more than the window's width.
+    auto *lay = new QVBoxLayout(MPanelTrackTime);
+    lay->setContentsMargins(2, 1, 2, 1);
+    lay->setSpacing(1);
+    auto *times = new QHBoxLayout;
+    times->setSpacing(2);
+    lay->addLayout(times);
+    auto *commands = new QHBoxLayout;
+    commands->setSpacing(2);
+    lay->addLayout(commands);
+    auto dateEdit = [&] {
+        auto *e = new TDateEdit(MPanelTrackTime);
+        e->SetYearDigits(TYearDigits::dyFour);
+        FitToText(e, QStringLiteral("00/00/0000"));
+        times->addWidget(e);
+        return e;
+    };
     auto button = [&](const QString &text) {
         auto *b = new QPushButton(text, MPanelTrackTime);
         b->setFixedHeight(22);
-        lay->addWidget(b);
+        // As narrow as the caption allows, not the style's wider default.
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(text) + 16);
+        commands->addWidget(b);
         return b;
     };
-    EdTrackDateIni = new TDateEdit(MPanelTrackTime);
-    EdTrackDateIni->SetYearDigits(TYearDigits::dyFour);
-    lay->addWidget(EdTrackDateIni);
+    EdTrackDateIni = dateEdit();
     LTrackTimeInicial = new QLabel(MPanelTrackTime);
-    lay->addWidget(LTrackTimeInicial);
+    times->addWidget(LTrackTimeInicial);
     BarraTrackTime = new QScrollBar(Qt::Horizontal, MPanelTrackTime);
     BarraTrackTime->setRange(0, 1000);
     BarraTrackTime->setPageStep(100);
-    BarraTrackTime->setMinimumWidth(100);
-    lay->addWidget(BarraTrackTime, 1);
-    LTrackTimeAtual = new QLabel(MPanelTrackTime);
-    QFont bold = LTrackTimeAtual->font();
-    bold.setBold(true);
-    LTrackTimeAtual->setFont(bold);
-    lay->addWidget(LTrackTimeAtual);
+    BarraTrackTime->setMinimumWidth(60);
+    times->addWidget(BarraTrackTime, 1);
     LTrackTimeFinal = new QLabel(MPanelTrackTime);
-    lay->addWidget(LTrackTimeFinal);
-    EdTrackDateFin = new TDateEdit(MPanelTrackTime);
-    EdTrackDateFin->SetYearDigits(TYearDigits::dyFour);
-    lay->addWidget(EdTrackDateFin);
+    times->addWidget(LTrackTimeFinal);
+    EdTrackDateFin = dateEdit();
     BUpdateTimes = button(QStringLiteral("Update times"));
     BRewind = button(QStringLiteral("Rewind"));
     BStopTrack = button(QStringLiteral("Stop"));
@@ -69,12 +79,18 @@ void TFormCartaNav::BuildTrackBand()
     TrackTimeTimerSpeed->setRange(1, 100);
     TrackTimeTimerSpeed->setValue(30);
     TrackTimeTimerSpeed->setToolTip(QStringLiteral("Animation speed"));
-    lay->addWidget(TrackTimeTimerSpeed);
+    commands->addWidget(TrackTimeTimerSpeed);
     EdNumPointsShowing = new QSpinBox(MPanelTrackTime);
     EdNumPointsShowing->setRange(0, 99);
     EdNumPointsShowing->setToolTip(QStringLiteral("number of visible points (0=all)"));
-    lay->addWidget(EdNumPointsShowing);
-    MPanelTrackTime->setGeometry(12, 30, 580, 26);
+    commands->addWidget(EdNumPointsShowing);
+    LTrackTimeAtual = new QLabel(MPanelTrackTime);
+    QFont bold = LTrackTimeAtual->font();
+    bold.setBold(true);
+    LTrackTimeAtual->setFont(bold);
+    LTrackTimeAtual->setAlignment(Qt::AlignCenter);
+    commands->addWidget(LTrackTimeAtual, 1);
+    MPanelTrackTime->setGeometry(12, 44, 580, 50);
     MPanelTrackTime->hide();
 
     TimerTrackTime = new QTimer(this);
@@ -217,7 +233,7 @@ void TFormCartaNav::ChartRedraw()
     PointHint->BackgroundSaved = false;
     PointHint->SetVisible(false);
     m_markShown = false;
-    DrawOverlays();
+    // The overlays were drawn just before (OnDrawOverlays); the point marker goes on top.
     if (m_selObject) {
         if (SelectedPoint())
             TogglePointMarker(m_selObject, m_selIndex);

@@ -2,6 +2,7 @@
 #include "base/FormatSettings.h"
 #include "controls/NavEdit.h"
 #include "widgets/Command.h"
+#include "widgets/UiUtils.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -91,6 +92,7 @@ TFormEditaPosicao::TFormEditaPosicao(QWidget *parent)
 
     connect(BOK, &QPushButton::clicked, this, [this] { runCommand(this, [this] { OKClick(); }); });
     connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CentreOnScreen(this);
 }
 
 bool TFormEditaPosicao::EditPoint(TChtPoint &Point, const QString &Prompt, bool TrackPoint)

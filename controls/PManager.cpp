@@ -551,6 +551,29 @@ void TPanelManager::firePanelChange(TMPanel *band)
         OnPanelChange(band);
 }
 
+Qt::WindowFlags FloatWindowFlags(const TMPanel &band)
+{
+    using B = TFormBorderStyle;
+    Qt::WindowFlags flags;
+    switch (band.FloatBorderStyle) {
+    case B::bsNone: flags = Qt::Window | Qt::FramelessWindowHint; break;
+    case B::bsSingle:
+    case B::bsSizeable:
+        flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint;
+        // A sizeable band keeps only the system menu and the maximise button.
+        if (!band.FloatSizeable)
+            flags |= Qt::WindowMinimizeButtonHint;
+        break;
+    case B::bsDialog: flags = Qt::Dialog; break;
+    case B::bsToolWindow:
+    case B::bsSizeToolWin: flags = Qt::Tool; break;
+    }
+    if (band.FloatStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
 void TPanelManager::FloatPanel(TMPanel *band, const QPoint &screenTopLeft)
 {
     auto *form = new TFloatForm(this, band);
@@ -558,17 +581,16 @@ void TPanelManager::FloatPanel(TMPanel *band, const QPoint &screenTopLeft)
     band->m_floatForm = form;
     band->m_savedGeometry = band->geometry();
     band->m_savedVisible = true;
-    Qt::WindowFlags flags = Qt::Tool;
-    if (band->FloatStayOnTop)
-        flags |= Qt::WindowStaysOnTopHint;
-    form->setWindowFlags(flags);
+    form->setWindowFlags(FloatWindowFlags(*band));
     band->setParent(form);
     band->move(0, 0);
     form->setWindowTitle(band->TabCaption());
     form->resize(band->size());
-    // Only the width may change, and only when the band allows it.
+    // Only the width may change, and only when the band and its border allow it.
     form->setFixedHeight(band->height());
-    if (!band->FloatSizeable)
+    const bool sizeableBorder = band->FloatBorderStyle == TFormBorderStyle::bsSizeable ||
+                                band->FloatBorderStyle == TFormBorderStyle::bsSizeToolWin;
+    if (!band->FloatSizeable || !sizeableBorder)
         form->setFixedWidth(band->width());
     form->move(screenTopLeft);
     form->show();

@@ -4,6 +4,7 @@
 // moves the band, and dragging it out floats it in a tool window of its own,
 // which docks back when closed. The chart window's tool bar area is one.
 #include "base/Color.h"
+#include "widgets/UiTypes.h"
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -39,7 +40,7 @@ public:
     bool Floatable = true;
     bool FloatSizeable = false;
     bool FloatStayOnTop = true;
-    bool FloatBorderSizeable = true; // the floating window's border (sizeable or a plain tool window)
+    TFormBorderStyle FloatBorderStyle = TFormBorderStyle::bsSizeable; // the floating window's border
     bool Flipped() const { return m_flipped; }
     void SetFlipped(bool f);
     bool Maximize() const { return m_maximize; }
@@ -73,6 +74,10 @@ private:
     QRect m_savedGeometry;
     bool m_savedVisible = true;
 };
+
+// The window flags of a band's floating window: its border style, the border
+// icons of a sizeable band and the stay-on-top choice.
+Qt::WindowFlags FloatWindowFlags(const TMPanel &band);
 
 class TPanelManager : public QWidget {
     Q_OBJECT

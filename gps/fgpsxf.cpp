@@ -11,6 +11,7 @@
 #include "widgets/Command.h"
 #include "widgets/FrameAnim.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 #include "widgets/QtColor.h"
 
 #include <QButtonGroup>
@@ -132,10 +133,7 @@ TFormGPSInterface::TFormGPSInterface(TLogCarta *carta, QWidget *parent)
         ComboGPSPosPlotStyle->setCurrentIndex(0);
     }
     UpdateClientHeight();
-    if (const QScreen *s = QGuiApplication::primaryScreen()) {
-        const QRect r = s->availableGeometry();
-        move(r.center() - QPoint(width() / 2, height() / 2));
-    }
+    CentreOnScreen(this);
 }
 
 TFormGPSInterface::~TFormGPSInterface()

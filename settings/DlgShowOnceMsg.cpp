@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -112,11 +113,18 @@ void TShowOnceStore::Save()
 
 // ---------------------------------------------------------------- the window
 
+namespace {
+// The designed layout: the label's box and the client area around it.
+constexpr int ClientWidth = 319, ClientHeight = 117;
+constexpr int LabelLeft = 48, LabelTop = 8, LabelWidth = 265, LabelHeight = 49;
+// The check box sits this far below the label, the button this far above the bottom.
+constexpr int CheckBoxGap = 64 - (LabelTop + LabelHeight), ButtonGap = 8;
+} // namespace
+
 TFormShowMsgOnce::TFormShowMsgOnce(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormShowMsgOnce"));
     setWindowTitle(QStringLiteral("Brisavant Light"));
-    setFixedSize(319, 117);
 
     Picture = new QLabel(this);
     Picture->setGeometry(8, 8, 25, 25);
@@ -125,22 +133,33 @@ TFormShowMsgOnce::TFormShowMsgOnce(QWidget *parent) : QDialog(parent)
 
     LMessage = new QLabel(this);
     LMessage->setObjectName(QStringLiteral("LMessage"));
-    LMessage->setGeometry(48, 8, 265, 49);
     LMessage->setWordWrap(true);
     LMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LMessage->setTextFormat(Qt::PlainText);
 
     CBDontShowThisMessageAgain = new QCheckBox(QStringLiteral("Don' t show this message again"), this);
     CBDontShowThisMessageAgain->setObjectName(QStringLiteral("CBDontShowThisMessageAgain"));
-    CBDontShowThisMessageAgain->move(8, 64);
     CBDontShowThisMessageAgain->adjustSize();
 
     BitBtn1 = new QPushButton(QStringLiteral("&Close"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);
     BitBtn1->adjustSize();
-    BitBtn1->move((319 - BitBtn1->width()) / 2, 117 - BitBtn1->height() - 8);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    SetMessage(QString());
+}
+
+// The label keeps its designed box unless the text needs more lines in the
+// font in use; the controls below move down by what it grew.
+void TFormShowMsgOnce::SetMessage(const QString &msg)
+{
+    LMessage->setText(msg);
+    const int height = std::max(LabelHeight, LMessage->heightForWidth(LabelWidth));
+    LMessage->setGeometry(LabelLeft, LabelTop, LabelWidth, height);
+    const int grown = height - LabelHeight;
+    CBDontShowThisMessageAgain->move(8, LabelTop + height + CheckBoxGap);
+    setFixedSize(ClientWidth, ClientHeight + grown);
+    BitBtn1->move((ClientWidth - BitBtn1->width()) / 2, ClientHeight + grown - BitBtn1->height() - ButtonGap);
 }
 
 // ---------------------------------------------------------------- ShowMsgOnce
@@ -201,7 +220,7 @@ void ShowMsgOnce(const QString &msg, bool defaultChecked)
         s.quitHooked = true;
     }
     TFormShowMsgOnce &dialog = *s.dialog;
-    dialog.LMessage->setText(msg);
+    dialog.SetMessage(msg);
     dialog.CBDontShowThisMessageAgain->setChecked(defaultChecked);
     dialog.setResult(QDialog::Rejected);
     const int result = s.runner ? s.runner(dialog) : dialog.exec();

@@ -53,6 +53,8 @@ class TFormShowMsgOnce : public QDialog {
     Q_OBJECT
 public:
     explicit TFormShowMsgOnce(QWidget *parent = nullptr);
+    // Shows msg in the label, which grows downwards when the text needs it.
+    void SetMessage(const QString &msg);
 
     QLabel *Picture = nullptr;
     QLabel *LMessage = nullptr;

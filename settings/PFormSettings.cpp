@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
@@ -40,6 +41,20 @@ QSize ScreenSize()
     return screen ? screen->size() : QSize(0, 0);
 }
 
+// The work areas of the screens, the primary screen's first.
+QList<QRect> WorkAreas()
+{
+    QList<QRect> areas;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        areas << primary->availableGeometry();
+    for (const QScreen *s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen())
+            areas << s->availableGeometry();
+    return areas;
+}
+
+constexpr int TitleBarStrip = 20;
+
 QString ScreenResText()
 {
     const QSize s = ScreenSize();
@@ -47,6 +62,24 @@ QString ScreenResText()
 }
 
 } // namespace
+
+QPoint TitleBarOnScreen(const QRect &frame, const QList<QRect> &workAreas)
+{
+    const QRect strip(frame.left(), frame.top(), frame.width(), TitleBarStrip);
+    for (const QRect &area : workAreas) {
+        const QRect seen = strip & area;
+        if (seen.height() == TitleBarStrip && seen.width() >= std::min(TitleBarStrip, frame.width()))
+            return frame.topLeft();
+    }
+    if (workAreas.isEmpty())
+        return frame.topLeft();
+    const QRect &area = workAreas.front();
+    auto pull = [](int pos, int size, int lo, int span) {
+        return std::clamp(pos, lo, std::max(lo, lo + span - size));
+    };
+    return QPoint(pull(frame.left(), frame.width(), area.left(), area.width()),
+                  pull(frame.top(), frame.height(), area.top(), area.height()));
+}
 
 // ================================================================ TPSettings
 
@@ -120,8 +153,7 @@ TPFormSettings::TPFormSettings(QObject *owner) : TPSettings(owner)
         FormSaveOpt = 0;
         m_mruLength = 0;
     } else if (qobject_cast<QDialog *>(form) || type == Qt::Dialog || type == Qt::Tool || fixedSize) {
-        FormSaveOpt = pfsLeft | pfsTop;
-        m_mruLength = 0;
+        UseSingleBorderDefaults();
     } else if (flags.testFlag(Qt::CustomizeWindowHint) &&
                !(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))) {
         FormSaveOpt &= ~pfsState;
@@ -138,6 +170,12 @@ TPFormSettings::~TPFormSettings()
     if (m_app && TPAppSettings::IsLive(m_app))
         m_app->Unlink(this);
     RemoveMRUItems();
+}
+
+void TPFormSettings::UseSingleBorderDefaults()
+{
+    FormSaveOpt = pfsLeft | pfsTop;
+    SetMRULength(0);
 }
 
 void TPFormSettings::SetApplicationMainWindow(QWidget *w) { MainWindow() = w; }
@@ -206,9 +244,8 @@ void TPFormSettings::FillPlacement(std::vector<std::unique_ptr<TPSetting>> &valu
 {
     QWidget *form = m_form;
     const bool minimised = form->isMinimized();
-    const QRect normal = (minimised || form->isMaximized()) && form->normalGeometry().isValid()
-                             ? form->normalGeometry()
-                             : QRect(form->pos(), form->size());
+    TrackNormalPlacement();
+    const QRect normal = m_normal.isValid() ? m_normal : QRect(form->pos(), form->size());
     const bool isMain = MainWindow() == form;
     for (auto &v : values) {
         const QString &n = v->Name;
@@ -281,13 +318,20 @@ void TPFormSettings::ApplyPlacement(std::vector<std::unique_ptr<TPSetting>> &val
     if (height != -1 && height < 1)
         height = -1;
 
+    // A window nobody sized yet takes the size showing it would give it, so
+    // that it is centred and kept on the screen by that size.
+    if (QLayout *layout = form->layout())
+        layout->activate(); // a window smaller than its layout's minimum grows now
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
     const QSize screen = ScreenSize();
     const int sw = screen.width(), sh = screen.height();
     int curLeft = form->x(), curTop = form->y(), curWidth = form->width(), curHeight = form->height();
     if (left == -1 && top == -1 && width == -1 && height == -1) {
         if (ScreenCenter) {
-            curLeft = (sw - curWidth) / 2;
-            curTop = (sh - curHeight) / 2;
+            const QRect area = WorkAreas().value(0, QRect(QPoint(0, 0), screen));
+            curLeft = area.left() + (area.width() - curWidth) / 2;
+            curTop = area.top() + (area.height() - curHeight) / 2;
         } else {
             if (curLeft + curWidth > sw)
                 curLeft = sw - curWidth;
@@ -323,12 +367,25 @@ void TPFormSettings::ApplyPlacement(std::vector<std::unique_ptr<TPSetting>> &val
         if (height != -1)
             curHeight = height;
     }
-    form->move(curLeft, curTop);
+    const QPoint reachable = TitleBarOnScreen(QRect(curLeft, curTop, curWidth, curHeight), WorkAreas());
+    form->move(reachable);
     form->resize(curWidth, curHeight);
-    if (state == 1)
+    m_normal = QRect(reachable, QSize(curWidth, curHeight));
+    // A window created hidden and restored minimised would come up minimised
+    // on its first show, which looks as if showing it did nothing: it comes
+    // up normal. Only a window already on the screen is minimised again.
+    if (state == 1 && form->isVisible())
         form->setWindowState(form->windowState() | Qt::WindowMinimized);
     else if (state == 2)
         form->setWindowState(form->windowState() | Qt::WindowMaximized);
+}
+
+void TPFormSettings::TrackNormalPlacement()
+{
+    // In any other state the window's geometry is not its normal one.
+    QWidget *form = m_form;
+    if (form && !(form->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_normal = QRect(form->pos(), form->size());
 }
 
 // ---------------------------------------------------------------- save and restore
@@ -452,6 +509,10 @@ bool TPFormSettings::eventFilter(QObject *watched, QEvent *event)
         case QEvent::WindowStateChange:
             if (m_form->isMinimized() && !m_appMinimisedRecorded)
                 m_armed = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            TrackNormalPlacement();
             break;
         case QEvent::Close:
             SaveFromEvent();

@@ -248,6 +248,13 @@ private:
     TPRootKeyType m_root = prkCurrentUser;
 };
 
+// Where a window whose frame lies at `frame` goes so that its title bar can be
+// reached: unchanged when the strip along its top edge (the title bar's
+// height, 20 pixels, and at least 20 pixels of its width) lies on one of the
+// work areas; otherwise the window is pulled inside the first work area (the
+// primary screen's). No work area: unchanged.
+QPoint TitleBarOnScreen(const QRect &frame, const QList<QRect> &workAreas);
+
 enum TPFormSaveOpts { pfsLeft = 1, pfsTop = 2, pfsWidth = 4, pfsHeight = 8, pfsState = 16 };
 using TPFormSaveOpt = int; // a set of TPFormSaveOpts
 constexpr TPFormSaveOpt pfsAll = pfsLeft | pfsTop | pfsWidth | pfsHeight | pfsState;
@@ -278,8 +285,12 @@ public:
 
     TPFormSaveOpt FormSaveOpt = pfsAll;
     TPSaveLocationType SaveLocation = pslRegistry;
-    // The window opens centred when no placement was stored.
+    // The window opens centred on the primary screen's work area when no
+    // placement was stored (a window "centred on the screen").
     bool ScreenCenter = false;
+    // The defaults of a window with a single (fixed) or dialog border: only
+    // "Left", "Top" and "ScreenRes" are kept, and no recent-file list.
+    void UseSingleBorderDefaults();
     bool AddToRecentDocs = true; // kept only
     bool AutoRestartApp = false; // kept only: no session restart on this platform
 
@@ -334,6 +345,7 @@ private:
     void SaveFromEvent();
     void RemoveMRUItems();
     void RebuildMRUMenu();
+    void TrackNormalPlacement();
     friend class TPAppSettings;
 
     QPointer<QWidget> m_form;
@@ -349,6 +361,11 @@ private:
     bool m_armed = false;
     bool m_appMinimisedRecorded = false;
     bool m_wasMainWindow = false;
+    // The window's normal (restored) rectangle as it is saved and restored:
+    // the frame's top-left corner and the client size. Kept while the window
+    // is in its normal state, so that a maximised or minimised window stores
+    // the place it comes back to.
+    QRect m_normal;
 };
 
 enum TPAppSaveLocType { palRegistry, palUser };

@@ -15,6 +15,7 @@
 #include "starfinder/AstroChart.h"
 #include "starfinder/Constelations.h"
 #include "starfinder/EdHintLike.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/TextPrinter.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
@@ -295,6 +296,7 @@ TFormStarFinder::TFormStarFinder(QWidget *parent, Clock localNow) : QWidget(pare
     Settings->SetCompanyName(QStringLiteral("Quorvel"));
     Settings->SetSoftwareName(QStringLiteral("Brisavant"));
     Settings->SetSoftwareVersion(QStringLiteral("CurrentVersion"));
+    Settings->ScreenCenter = true;
     addSettings();
     Settings->Loaded();
     EdTimeZone->Loaded();
@@ -343,6 +345,9 @@ void TFormStarFinder::buildObjectsPage(QWidget *page)
     BGetSystemTimeZone = MakeButton(page, "BGetSystemTimeZone", QStringLiteral("System"), 60);
     BNow = MakeButton(page, "BNow", QStringLiteral("&Now"), 70);
     BCalcAstrosVisiveis = MakeButton(page, "BCalcAstrosVisiveis", QStringLiteral("&Calculate"), 80);
+    SetUpWindowButton(BGetSystemTimeZone, TButtonBitmap::TimeZone);
+    SetUpWindowButton(BNow, TButtonBitmap::Clock);
+    SetUpWindowButton(BCalcAstrosVisiveis, TButtonBitmap::Calculate);
     LNumAstrosVisiveis = new QLabel(page);
     LNumAstrosVisiveis->setObjectName(QStringLiteral("LNumAstrosVisiveis"));
 
@@ -370,6 +375,9 @@ void TFormStarFinder::buildObjectsPage(QWidget *page)
     PrintObjectList = PrintMenu->addAction(QStringLiteral("Print object list"));
     PrintChart = PrintMenu->addAction(QStringLiteral("Print chart"));
     BPrintStuff->SetDropDownMenu(PrintMenu);
+    SetUpWindowButton(BCopyVisStarChart, TButtonBitmap::Copy);
+    // The print button keeps its colours and shows the down pattern.
+    SetUpWindowButton(BPrintStuff, TButtonBitmap::Print, boPopupMark | boShowBevel | boShowDownPattern);
 
     GridAstrosVisiveis = new TSortGrid(page);
     GridAstrosVisiveis->setObjectName(QStringLiteral("GridAstrosVisiveis"));

@@ -480,12 +480,19 @@ bool TCustomDateEdit::TextIsEmpty() const
     return true;
 }
 
+QString TCustomDateEdit::dateText() const
+{
+    QString s = displayText();
+    s.replace(m_blanks, QLatin1Char(' '));
+    return s;
+}
+
 TDateTime TCustomDateEdit::GetDate() const
 {
     if (TextIsEmpty())
         return NullDate;
     TDateTime d;
-    if (TryTextToDateByMask(m_format, displayText(), d))
+    if (TryTextToDateByMask(m_format, dateText(), d))
         return d;
     return DefaultToday ? Today() : NullDate;
 }
@@ -591,7 +598,7 @@ void TCustomDateEdit::SetPopupValue(const QVariant &v) { Popup()->SetValue(v); }
 QVariant TCustomDateEdit::GetPopupValue() const
 {
     TDateTime d;
-    if (!TextIsEmpty() && TryTextToDateByMask(m_format, displayText(), d) && d != NullDate)
+    if (!TextIsEmpty() && TryTextToDateByMask(m_format, dateText(), d) && d != NullDate)
         return d;
     return Today();
 }
@@ -666,11 +673,9 @@ void TCustomDateEdit::ExitCheck()
     if (!CheckOnExit || TextIsEmpty())
         return;
     TDateTime d;
-    try {
-        d = TextToDateByMask(m_format, displayText());
-    } catch (const ConvertError &) {
+    if (!TryTextToDateByMask(m_format, dateText(), d)) {
         setFocus();
-        throw;
+        throw ConvertError("'" + displayText().toStdString() + "' is not a valid date");
     }
     m_formatting = true;
     SetDate(d);

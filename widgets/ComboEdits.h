@@ -193,6 +193,8 @@ protected:
 
 private:
     void setupCalendar();
+    // The shown text with BlanksChar read as the blank the date reader skips.
+    QString dateText() const;
     QChar m_blanks = ' ';
     TColor m_popupColor = clBtnFace;
     TDayOfWeekName m_startOfWeek = TDayOfWeekName::Mon;

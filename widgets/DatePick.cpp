@@ -31,8 +31,8 @@ TUiTimerSpeedButton::TUiTimerSpeedButton(QWidget *parent) : TUiSpeedButton(paren
 
 QImage CalendarArrowGlyph(const QString &name)
 {
-    // Triangles of columns 2, 4 and 6 pixels high; the bottom-left pixel stays
-    // white, the transparent colour.
+    // Triangles of columns 2, 4 and 6 pixels high. Column 0 stays white in
+    // every glyph: its bottom-left pixel is the button's transparent colour.
     QImage img(8, 6, QImage::Format_RGB32);
     img.fill(Qt::white);
     const QRgb black = qRgb(0, 0, 0);
@@ -49,8 +49,8 @@ QImage CalendarArrowGlyph(const QString &name)
     } else if (name == "NEXT1")
         triangle(5, -1);
     else if (name == "NEXT2") {
-        triangle(2, -1);
-        triangle(6, -1);
+        triangle(3, -1);
+        triangle(7, -1);
     }
     return img;
 }

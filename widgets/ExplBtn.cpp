@@ -122,6 +122,7 @@ void TExplorerButton::SetBitmap(const QImage &img)
     m_bitmap = img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);
     if (m_noFocus.isNull())
         regenerateGrey();
+    updateGeometry();
     update();
 }
 
@@ -153,6 +154,7 @@ void TExplorerButton::SetCaption(const QString &s)
         releaseShortcut(m_shortcutId);
     const QKeySequence k = QKeySequence::mnemonic(s);
     m_shortcutId = k.isEmpty() ? 0 : grabShortcut(k);
+    updateGeometry();
     if (m_options & boIconOnly)
         setToolTip(StripAccelerators(s));
     else
@@ -187,6 +189,7 @@ void TExplorerButton::SetDropDownMenu(QMenu *m)
     m_menu = m;
     if (m)
         m_popup = nullptr;
+    updateGeometry();
     if (m_options & boPopupMark)
         update();
 }
@@ -198,6 +201,7 @@ void TExplorerButton::SetExplorerPopup(TExplorerPopup *p)
     m_popup = p;
     if (p)
         m_menu = nullptr;
+    updateGeometry();
     update();
 }
 
@@ -213,6 +217,7 @@ void TExplorerButton::SetDropDownStyle(TExplorerButtonDropDownStyle s)
 {
     if (s != m_ddStyle) {
         m_ddStyle = s;
+        updateGeometry();
         resetState();
     }
 }
@@ -229,6 +234,7 @@ void TExplorerButton::SetLayout(TExplorerButtonLayout l)
 {
     if (l != m_layout) {
         m_layout = l;
+        updateGeometry();
         update();
     }
 }
@@ -247,6 +253,7 @@ void TExplorerButton::SetOptions(TExplorerButtonOptions o)
         if (parentWidget())
             parentWidget()->update();
     }
+    updateGeometry();
     update();
 }
 
@@ -292,6 +299,7 @@ void TExplorerButton::SetButtonSize(TExplorerButtonButtonSize s)
     m_storingSize = true;
     resize(m_sizes[int(s)]);
     m_storingSize = false;
+    updateGeometry();
 }
 
 void TExplorerButton::resizeEvent(QResizeEvent *e)
@@ -301,6 +309,54 @@ void TExplorerButton::resizeEvent(QResizeEvent *e)
 }
 
 // ---------------------------------------------------------------- painting
+
+QSize TExplorerButton::bitmapBox() const
+{
+    if (m_bitmap.isNull())
+        return QSize(0, 0);
+    QSize box;
+    switch (m_buttonSize) {
+    case TExplorerButtonButtonSize::bsCustom: box = m_bitmap.size(); break;
+    case TExplorerButtonButtonSize::bsSmall: box = QSize(16, 16); break;
+    case TExplorerButtonButtonSize::bsLarge: box = QSize(32, 32); break;
+    }
+    // The drop-down arrow stands beside the bitmap, inside its box.
+    if (m_ddStyle == TExplorerButtonDropDownStyle::ddsIExplorer && (((m_options & boPopupMark) && m_menu) || m_popup))
+        box.rwidth() += 10;
+    return box;
+}
+
+// The smallest face that shows the whole caption and the bitmap as paintButton
+// places them: 3 pixels of margin on each side of the content (the bevel and
+// the one-pixel shift of a pressed face take two of them), plus the arrow part.
+QSize TExplorerButton::sizeHint() const
+{
+    if (m_buttonSize != TExplorerButtonButtonSize::bsCustom)
+        return m_sizes[int(m_buttonSize)];
+    int TW = 0, TH = 0, s = 0;
+    if (!(m_options & boIconOnly) && !m_caption.isEmpty()) {
+        const QRect br = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX / 2, 0),
+                                                    HorzFlag(m_alignment) | Qt::TextShowMnemonic, m_caption);
+        TW = br.width();
+        TH = br.height();
+        s = 2;
+    }
+    const QSize box = bitmapBox();
+    QSize content;
+    if (box.isEmpty()) {
+        // Without a bitmap the menu's arrow follows the caption.
+        const bool arrow = m_menu && (m_options & boPopupMark) && m_ddStyle == TExplorerButtonDropDownStyle::ddsIExplorer;
+        content = QSize(TW + (arrow ? 14 : 0), TH);
+    } else if (m_layout == TExplorerButtonLayout::blBitmapTop || m_layout == TExplorerButtonLayout::blBitmapBottom) {
+        content = QSize(std::max(TW, box.width()), TH + s + box.height());
+    } else {
+        content = QSize(TW + s + box.width(), std::max(TH, box.height()));
+    }
+    const int arrowPart = m_ddStyle == TExplorerButtonDropDownStyle::ddsOffice ? ArrowPart : 0;
+    return content + QSize(6 + arrowPart, 6);
+}
+
+QSize TExplorerButton::minimumSizeHint() const { return sizeHint(); }
 
 QImage TExplorerButton::Render()
 {
@@ -393,16 +449,8 @@ void TExplorerButton::paintButton(QPainter &p)
     const bool hasBitmap = !m_bitmap.isNull();
     const bool iexplorer = !office;
     const bool mark = (m_options & boPopupMark) && (m_menu || m_popup) && iexplorer;
-    int BW = 0, BH = 0;
-    if (hasBitmap) {
-        switch (m_buttonSize) {
-        case TExplorerButtonButtonSize::bsCustom: BW = m_bitmap.width(); BH = m_bitmap.height(); break;
-        case TExplorerButtonButtonSize::bsSmall: BW = BH = 16; break;
-        case TExplorerButtonButtonSize::bsLarge: BW = BH = 32; break;
-        }
-        if (iexplorer && (((m_options & boPopupMark) && m_menu) || m_popup))
-            BW += 10;
-    }
+    const QSize box = bitmapBox();
+    int BW = box.width(), BH = box.height();
     // 5. positions
     int bx = 0, by = 0, tx = 0, ty = 0, drawnW = TW;
     const auto al = m_alignment;
@@ -712,6 +760,8 @@ void TExplorerButton::changeEvent(QEvent *e)
         m_enabled = isEnabled();
         resetState();
     }
+    if (e->type() == QEvent::FontChange)
+        updateGeometry();
     if (e->type() == QEvent::PaletteChange && m_noFocus.isNull() && !m_bitmap.isNull()) {
         regenerateGrey();
         update();

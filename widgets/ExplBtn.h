@@ -118,6 +118,10 @@ public:
     static TExplorerButton *OpenPopupButton();
     // Renders the button as it would be painted.
     QImage Render();
+    // The size that shows the whole caption and bitmap in the button's layout
+    // (custom size); the small and large sizes are their remembered sizes.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();
@@ -150,6 +154,7 @@ private:
     void drawDisabledBitmap(QPainter &p, int x, int y);
     void resetState();
     void regenerateGrey();
+    QSize bitmapBox() const;
     void setSizePart(int which, int v, bool width);
     QSize sizeOf(int which) const { return which == int(m_buttonSize) ? size() : m_sizes[which]; }
     void press(const QPoint &pos);

@@ -189,6 +189,8 @@ void TPalColorButtonPalette::select(const QPoint &cell)
     if (cell == m_sel)
         return;
     m_sel = cell;
+    if (cell.y() >= 1)
+        m_column = cell.x();
     update();
 }
 
@@ -259,7 +261,7 @@ void TPalColorButtonPalette::keyPressEvent(QKeyEvent *e)
             } else {
                 // Rows wrap over 0..5, row 0 being the other swatch.
                 int row = (c.y() + (k == Qt::Key_Down ? 1 : 5)) % 6;
-                c = row == 0 ? QPoint(0, 0) : QPoint(c.x() == 0 ? 1 : c.x(), row);
+                c = row == 0 ? QPoint(0, 0) : QPoint(m_column, row);
             }
             select(c);
         } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {

@@ -99,6 +99,7 @@ private:
     void choose(const QPoint &cell);
     QPushButton *m_otherBtn;
     QPoint m_sel{-1, -1};
+    int m_column = 1; // the column of the last grid cell selected: Up/Down through the other swatch keep it
     bool m_dialogOpen = false, m_closedByKey = false, m_closedOnce = false;
 };
 

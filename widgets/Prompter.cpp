@@ -1,11 +1,11 @@
 #include "widgets/Prompter.h"
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -27,43 +27,94 @@ void setPrompter(Prompter *p) { g_prompter = p; }
 
 // ---- QtPrompter ----
 
-void QtPrompter::Information(QWidget *parent, const QString &text)
+QWidget *PromptOwner(QWidget *parent)
 {
-    QMessageBox::information(parent, kCaption, text);
+    if (parent)
+        return parent->window();
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
 }
 
-void QtPrompter::Warning(QWidget *parent, const QString &text) { QMessageBox::warning(parent, kCaption, text); }
+bool StayOnTopWindowShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip &&
+            w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
 
-void QtPrompter::ErrorBox(QWidget *parent, const QString &text) { QMessageBox::critical(parent, kCaption, text); }
+namespace {
+
+// Every box and dialog belongs to the window that asked, is modal for the
+// whole program, and stays above the stay-on-top tool windows (GPS window,
+// leg calculator) while one is shown: a box hidden beneath one of them would
+// leave every window refusing clicks with nothing to answer.
+int RunModal(QDialog &dialog)
+{
+    if (StayOnTopWindowShown())
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec();
+}
+
+QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
+{
+    QMessageBox box(icon, QString::fromLatin1(kCaption), text, buttons, PromptOwner(parent));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    RunModal(box);
+    // A box closed by its window's close button answers Escape's button.
+    return box.standardButton(box.clickedButton());
+}
+
+} // namespace
+
+void QtPrompter::Information(QWidget *parent, const QString &text)
+{
+    Box(parent, QMessageBox::Information, text, QMessageBox::Ok);
+}
+
+void QtPrompter::Warning(QWidget *parent, const QString &text) { Box(parent, QMessageBox::Warning, text, QMessageBox::Ok); }
+
+void QtPrompter::ErrorBox(QWidget *parent, const QString &text)
+{
+    Box(parent, QMessageBox::Critical, text, QMessageBox::Ok);
+}
 
 bool QtPrompter::Question(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+    return Box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
 }
 
 Answer QtPrompter::YesNoCancel(QWidget *parent, const QString &text)
 {
-    auto r = QMessageBox::question(parent, kCaption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                   QMessageBox::Yes);
+    const auto r = Box(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                       QMessageBox::Yes);
     return r == QMessageBox::Yes ? Answer::Yes : r == QMessageBox::No ? Answer::No : Answer::Cancel;
 }
 
 std::optional<QString> QtPrompter::InputBox(QWidget *parent, const QString &caption, const QString &prompt,
                                             const QString &value)
 {
-    bool ok = false;
-    QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (!ok)
+    QInputDialog dlg(PromptOwner(parent));
+    dlg.setWindowTitle(caption);
+    dlg.setLabelText(prompt);
+    dlg.setTextValue(value);
+    if (RunModal(dlg) != QDialog::Accepted)
         return std::nullopt;
-    return s;
+    return dlg.textValue();
 }
 
 namespace {
 std::optional<QString> RunFileDialog(QFileDialog &dlg, const QString &defaultSuffix)
 {
     dlg.setDefaultSuffix(defaultSuffix);
-    if (dlg.exec() != QDialog::Accepted)
+    if (RunModal(dlg) != QDialog::Accepted)
         return std::nullopt;
     const QString name = dlg.selectedFiles().value(0);
     if (name.isEmpty())
@@ -75,7 +126,7 @@ std::optional<QString> RunFileDialog(QFileDialog &dlg, const QString &defaultSuf
 std::optional<QString> QtPrompter::OpenFileName(QWidget *parent, const QString &caption, const QString &dir,
                                                 const QString &filter, const QString &defaultSuffix)
 {
-    QFileDialog dlg(parent, caption, dir, filter);
+    QFileDialog dlg(PromptOwner(parent), caption, dir, filter);
     dlg.setFileMode(QFileDialog::ExistingFile);
     return RunFileDialog(dlg, defaultSuffix);
 }
@@ -84,7 +135,7 @@ std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &
                                                 const QString &filter, bool confirmOverwrite,
                                                 const QString &defaultSuffix)
 {
-    QFileDialog dlg(parent, caption, dir, filter);
+    QFileDialog dlg(PromptOwner(parent), caption, dir, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     return RunFileDialog(dlg, defaultSuffix);
@@ -92,31 +143,26 @@ std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &
 
 bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
 {
-    QPrintDialog dlg(&printer, parent);
-    return dlg.exec() == QDialog::Accepted;
-}
-
-bool QtPrompter::PageSetupDialog(QWidget *parent, QPrinter &printer)
-{
-    QPageSetupDialog dlg(&printer, parent);
-    return dlg.exec() == QDialog::Accepted;
+    QPrintDialog dlg(&printer, PromptOwner(parent));
+    return RunModal(dlg) == QDialog::Accepted;
 }
 
 std::optional<QFont> QtPrompter::FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly)
 {
-    bool ok = false;
-    QFontDialog::FontDialogOptions opts;
+    QFontDialog dlg(initial, PromptOwner(parent));
     if (monospacedOnly)
-        opts |= QFontDialog::MonospacedFonts;
-    QFont f = QFontDialog::getFont(&ok, initial, parent, QString(), opts);
-    if (!ok)
+        dlg.setOption(QFontDialog::MonospacedFonts);
+    if (RunModal(dlg) != QDialog::Accepted)
         return std::nullopt;
-    return f;
+    return dlg.selectedFont();
 }
 
 std::optional<QColor> QtPrompter::ColorDialog(QWidget *parent, const QColor &initial)
 {
-    QColor c = QColorDialog::getColor(initial, parent);
+    QColorDialog dlg(initial, PromptOwner(parent));
+    if (RunModal(dlg) != QDialog::Accepted)
+        return std::nullopt;
+    const QColor c = dlg.selectedColor();
     if (!c.isValid())
         return std::nullopt;
     return c;
@@ -244,12 +290,6 @@ bool ScriptedPrompter::PrintDialog(QWidget *, QPrinter &printer)
         printer.setOutputFileName(r->text);
     }
     return true;
-}
-
-bool ScriptedPrompter::PageSetupDialog(QWidget *, QPrinter &)
-{
-    auto r = take(PromptKind::PageSetup, QString());
-    return r && r->answer != Answer::Cancel;
 }
 
 std::optional<QFont> ScriptedPrompter::FontDialog(QWidget *, const QFont &, bool)

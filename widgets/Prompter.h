@@ -16,7 +16,7 @@ class QPrinter;
 namespace bsv {
 
 enum class PromptKind { Information, Warning, Error, Question, YesNoCancel, Input, OpenFile, SaveFile,
-                        Print, PageSetup, Font, Color };
+                        Print, Font, Color };
 enum class Answer { Yes, No, Cancel };
 
 class Prompter {
@@ -39,7 +39,6 @@ public:
                                                 const QString &filter, bool confirmOverwrite = true,
                                                 const QString &defaultSuffix = {}) = 0;
     virtual bool PrintDialog(QWidget *parent, QPrinter &printer) = 0;
-    virtual bool PageSetupDialog(QWidget *parent, QPrinter &printer) = 0;
     virtual std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly = false) = 0;
     virtual std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) = 0;
 };
@@ -49,6 +48,15 @@ Prompter &prompter();
 // Installs p (not owned); nullptr restores the QtPrompter.
 void setPrompter(Prompter *p);
 
+// The window a box or dialog asked for from `parent` belongs to: the window
+// holding `parent`, else the modal window in front, else the active window.
+QWidget *PromptOwner(QWidget *parent);
+// Some window that stays on top of the others (GPS window, leg calculator,
+// a floating band) is shown: the boxes must then stay on top as well.
+bool StayOnTopWindowShown();
+
+// Message boxes and the standard dialogs, each owned by PromptOwner(parent),
+// modal for the whole program and, while StayOnTopWindowShown(), on top.
 class QtPrompter : public Prompter {
 public:
     void Information(QWidget *parent, const QString &text) override;
@@ -64,7 +72,6 @@ public:
                                         const QString &filter, bool confirmOverwrite,
                                         const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *parent, QPrinter &printer) override;
-    bool PageSetupDialog(QWidget *parent, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly) override;
     std::optional<QColor> ColorDialog(QWidget *parent, const QColor &initial) override;
 };
@@ -113,7 +120,6 @@ public:
                                         const QString &filter, bool confirmOverwrite,
                                         const QString &defaultSuffix) override;
     bool PrintDialog(QWidget *, QPrinter &printer) override;
-    bool PageSetupDialog(QWidget *, QPrinter &printer) override;
     std::optional<QFont> FontDialog(QWidget *, const QFont &initial, bool monospacedOnly) override;
     std::optional<QColor> ColorDialog(QWidget *, const QColor &initial) override;
 

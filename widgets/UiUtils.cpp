@@ -1,6 +1,10 @@
 #include "widgets/UiUtils.h"
 #include "widgets/QtColor.h"
 #include <QApplication>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QPainter>
 #include <QWidget>
 
@@ -114,6 +118,27 @@ QString EllipsizeText(const QString &text, const QFontMetrics &fm, int maxWidth)
     return result;
 }
 
+void FitToText(QLineEdit *edit, const QString &sample)
+{
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins m = edit->textMargins();
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) + m.left() + m.right() + 2 * frame + 4 + 1);
+}
+
 bool IsApplicationForeground() { return QApplication::activeWindow() != nullptr; }
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!window || !screen)
+        return;
+    if (QLayout *layout = window->layout())
+        layout->activate(); // a window smaller than its layout's minimum grows now
+    if (!window->testAttribute(Qt::WA_Resized))
+        window->adjustSize();
+    const QRect area = screen->availableGeometry();
+    window->move(area.left() + (area.width() - window->width()) / 2,
+                 area.top() + (area.height() - window->height()) / 2);
+}
 
 } // namespace bsv

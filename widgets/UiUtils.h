@@ -8,6 +8,7 @@
 #include <QString>
 #include <vector>
 
+class QLineEdit;
 class QObject;
 class QPainter;
 class QWidget;
@@ -46,7 +47,16 @@ void DiscardPendingMessage(QObject *receiver, QEvent::Type type);
 // result can be "..." alone, which is not measured again.
 QString EllipsizeText(const QString &text, const QFontMetrics &fm, int maxWidth);
 inline QString TextOfIdent(const QString &text) { return text; }
+// Gives the edit a minimum width at which sample shows whole: the text, the
+// edit's text margins (a combo edit's button), its frame and QLineEdit's own
+// two pixels on either side of the text.
+void FitToText(QLineEdit *edit, const QString &sample);
 // True when one of this application's windows is the active window.
 bool IsApplicationForeground();
+
+// Places a window "centred on the screen": at the centre of the primary
+// screen's work area, by the size it will be shown at (its layout's minimum,
+// or the size showing would give a window nobody has sized yet).
+void CentreOnScreen(QWidget *window);
 
 } // namespace bsv

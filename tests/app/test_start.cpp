@@ -2,11 +2,16 @@
 #include "app/StartUp.h"
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
+#include "Pictures.h"
 #include "base/Errors.h"
+#include "net/URLLabel.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
+#include "widgets/QtColor.h"
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -55,6 +60,59 @@ TEST(StartWindow, ButtonsBringUpTheTools)
     start.ShowDisclaimer = [&](QWidget *) { ++disclaimers; };
     QTest::mouseClick(start.BDisclaimer, Qt::LeftButton);
     EXPECT_EQ(disclaimers, 1);
+}
+
+// Each button shows its bitmap at the left of its caption: in its colours
+// while the pointer is over it, in greys otherwise.
+TEST(StartWindow, ButtonsShowTheirBitmapsInColourOnlyWhenHot)
+{
+    TFormBrisavantSplash start;
+    start.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&start));
+    for (TExplorerButton *b : start.findChildren<TExplorerButton *>()) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_FALSE(b->Bitmap().isNull());
+        EXPECT_EQ(b->Layout(), TExplorerButtonLayout::blBitmapLeft);
+        EXPECT_EQ(b->Options(), boMonoDisplay | boPopupMark | boShowBevel);
+    }
+    EXPECT_EQ(start.findChildren<TExplorerButton *>().size(), 6);
+
+    TExplorerButton *b = start.BCelestialNavigation;
+    const QImage bitmap = b->Bitmap();
+    const QImage cold = b->Render();
+    EXPECT_FALSE(test::FindPicture(cold, bitmap, ButtonBitmapKey()));
+    QTest::mouseMove(b, b->rect().center());
+    ASSERT_TRUE(b->IsHot());
+    const auto at = test::FindPicture(b->Render(), bitmap, ButtonBitmapKey());
+    ASSERT_TRUE(at.has_value()) << "no coloured bitmap on the hot button";
+    EXPECT_LT(at->x(), b->width() / 3); // at the left of the caption
+    // Cold, the same place holds only the four greys of the generated bitmap.
+    const QRgb greys[] = {qRgb(255, 255, 255), ToQColor(clBtnHighlight).rgb(), ToQColor(clBtnShadow).rgb(),
+                          qRgb(0, 0, 0)};
+    int recoloured = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const QRgb c = bitmap.pixel(x, y);
+            if (c == (ButtonBitmapKey() | 0xFF000000u))
+                continue;
+            const QRgb shown = cold.pixel(*at + QPoint(x, y)) | 0xFF000000u;
+            EXPECT_NE(std::find(std::begin(greys), std::end(greys), shown), std::end(greys)) << x << "," << y;
+            recoloured += shown != c;
+        }
+    EXPECT_GT(recoloured, 0);
+}
+
+// The product has no web address: its label is hidden rather than leading nowhere.
+TEST(StartWindow, WebAddressLabelOnlyWithAnAddress)
+{
+    TFormBrisavantSplash start;
+    start.show();
+    EXPECT_FALSE(start.URLLabel->isVisible());
+    EXPECT_TRUE(start.URLLabel->URL().isEmpty());
+    start.SetWebAddress("https://example.org/");
+    EXPECT_TRUE(start.URLLabel->isVisible());
+    EXPECT_EQ(start.URLLabel->text(), "https://example.org/");
+    EXPECT_EQ(start.URLLabel->URL(), "https://example.org/");
 }
 
 TEST(StartWindow, AboutThenOkReturnsToTheChartThenCloseEnds)

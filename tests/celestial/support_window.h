@@ -14,6 +14,7 @@
 #include "settings/BsvDirIni.h"
 #include "settings/DlgShowOnceMsg.h"
 #include "widgets/ComboEdits.h"
+#include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
 
 #include <QAbstractButton>

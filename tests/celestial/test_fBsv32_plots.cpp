@@ -173,7 +173,7 @@ TEST_F(CelestialWindow, OtherButtonsCallTheirWindows)
     EXPECT_EQ(almanac + disclaimer + help, 3);
     EXPECT_EQ(almanac, 1);
     EXPECT_EQ(help, 1);
-    EXPECT_EQ(w->BDisclaimer->text(), "&Important information");
+    EXPECT_EQ(w->BDisclaimer->Caption(), "&Important information");
     // Its Alt letter opens it too (a button clicks after its press animation).
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     QTest::keyClick(w.get(), Qt::Key_I, Qt::AltModifier);

@@ -1,6 +1,7 @@
 // The chart scale: projection, view edges, zoom and the graticule.
 #include "chart/ChartSurface.h"
 #include "chart/EscalaCarta.h"
+#include <QRect>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <vector>
@@ -19,7 +20,11 @@ struct GridRecorder : TImageSurface {
     void DrawLabel(const QString &S, double, double) override { labels.push_back(S); }
 };
 
-bool Has(const std::vector<QString> &v, const QString &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+template <class T>
+bool Has(const std::vector<T> &v, const T &s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 } // namespace
 
@@ -124,10 +129,12 @@ TEST(EscalaCarta, GridLinesAndLabels)
     e.DrawGrid();
     // MinLon -7.5, MaxLon 2.5: meridians from Trunc(-7.5) - 1 = -8 to Round(2.5) = 2.
     EXPECT_EQ(s.meridians, (std::vector<double>{-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2}));
+    // The label of -8 would stand beyond the east edge: only whole labels are drawn.
     ASSERT_FALSE(s.labels.empty());
-    EXPECT_EQ(s.labels.front(), QString("8") + QChar(0xB0) + "E");
-    EXPECT_EQ(s.labels[8], QString("0") + QChar(0xB0) + "W");
-    EXPECT_EQ(s.labels[10], QString("2") + QChar(0xB0) + "W");
+    EXPECT_FALSE(Has(s.labels, QString("8") + QChar(0xB0) + "E"));
+    EXPECT_EQ(s.labels.front(), QString("7") + QChar(0xB0) + "E");
+    EXPECT_TRUE(Has(s.labels, QString("0") + QChar(0xB0) + "W"));
+    EXPECT_TRUE(Has(s.labels, QString("2") + QChar(0xB0) + "W"));
     EXPECT_NEAR(e.MinLat, 6.92, 0.01);
     EXPECT_EQ(s.parallels.front(), 5.0);
 
@@ -141,6 +148,56 @@ TEST(EscalaCarta, GridLinesAndLabels)
     EXPECT_TRUE(Has(south.labels, QString("50") + QChar(0xB0) + "W"));
     EXPECT_TRUE(Has(south.labels, QString("40") + QChar(0xB0) + "S"));
     EXPECT_FALSE(Has(south.labels, QString("45") + QChar(0xB0) + "S"));
+}
+
+TEST(EscalaCarta, ALabelCutByTheEdgeIsNotDrawn)
+{
+    // 60 pixels a degree both ways; the meridian of 10 W lies 10 pixels off
+    // the west edge and the parallel of 4 S 5 pixels above the south edge.
+    GridRecorder s(600, 490);
+    TEscalaCarta &e = s.Escala();
+    e.SetView(10 - 10.0 / 60 - 5, 0, 10);
+    ASSERT_NEAR(e.PxPerDegLat, 60, 1e-9);
+    e.DrawGrid();
+    const QString deg(QChar(0xB0));
+    // Its label would start 8 pixels off the view and read "0°W".
+    EXPECT_TRUE(Has(s.meridians, 10.0));
+    EXPECT_FALSE(Has(s.labels, "10" + deg + "W"));
+    EXPECT_TRUE(Has(s.labels, "9" + deg + "W"));
+    EXPECT_TRUE(Has(s.labels, "1" + deg + "W"));
+    EXPECT_FALSE(Has(s.labels, "0" + deg + "W")); // 10 pixels from the east edge
+    // A parallel's label needs its height above the south edge.
+    EXPECT_TRUE(Has(s.parallels, -4.0));
+    EXPECT_FALSE(Has(s.labels, "4" + deg + "S"));
+    EXPECT_TRUE(Has(s.labels, "3" + deg + "S"));
+    EXPECT_TRUE(Has(s.labels, "4" + deg + "N"));
+}
+
+TEST(EscalaCarta, LabelsOfAWholeWorldViewDoNotOverwriteEachOther)
+{
+    // 589 pixels for 360 degrees: a label every 20 degrees is 33 pixels from
+    // the next, narrower than "160°W".
+    struct Placed : GridRecorder {
+        using GridRecorder::GridRecorder;
+        std::vector<QRect> rects;
+        void DrawLabel(const QString &S, double Lon, double Lat) override
+        {
+            GridRecorder::DrawLabel(S, Lon, Lat);
+            int x, y;
+            LatLonToXY(x, y, Lon, Lat);
+            rects.emplace_back(x + 2, y + 2, DrawCanvas().TextWidth(S), DrawCanvas().TextHeight(S));
+        }
+    } s(589, 400);
+    s.Escala().SetView(0, 0, 360);
+    s.Escala().DrawGrid();
+    const QString deg(QChar(0xB0));
+    EXPECT_GE(std::count_if(s.labels.begin(), s.labels.end(), [](const QString &l) { return l.endsWith('W'); }), 3);
+    EXPECT_GE(std::count_if(s.labels.begin(), s.labels.end(), [](const QString &l) { return l.endsWith('E'); }), 3);
+    EXPECT_TRUE(Has(s.labels, "0" + deg + "N"));
+    for (std::size_t i = 0; i < s.rects.size(); ++i)
+        for (std::size_t j = i + 1; j < s.rects.size(); ++j)
+            EXPECT_FALSE(s.rects[i].intersects(s.rects[j]))
+                << s.labels[i].toStdString() << " and " << s.labels[j].toStdString();
 }
 
 TEST(EscalaCarta, GridTicksAreDrawnOnlyWithTheGrid)

@@ -102,8 +102,15 @@ TEST(ChartView, ColourSetters)
     v.view.ChartObjects->push_back(std::move(own));
 
     (void)v.view.Image();
+    // A colour set to the one it has repaints nothing: a pixel drawn over
+    // the view stays.
+    v.view.SetPixel(5, 5, clFuchsia);
+    v.view.Flush();
     v.view.SetSeaColor(DefaultSeaColor);
-    EXPECT_TRUE(v.view.Image().isNull() == false);
+    v.view.SetGridColor(DefaultGridColor);
+    v.view.SetDefaultLandColor(bsv::DefaultLandColor);
+    v.view.SetDefaultShoreColor(bsv::DefaultShoreColor);
+    EXPECT_EQ(v.Px(5, 5), Rgb(clFuchsia));
     v.view.SetDefaultLandColor(clGreen);
     EXPECT_EQ(v.Px(160, 80), Rgb(clGreen));
     EXPECT_EQ(v.Px(25, 15), Rgb(clBlue));
@@ -115,6 +122,26 @@ TEST(ChartView, ColourSetters)
     EXPECT_EQ(v.Px(160, 80), Rgb(clGreen));
     v.view.ResetColors();
     EXPECT_EQ(v.Px(160, 80), Rgb(bsv::DefaultLandColor));
+}
+
+TEST(ChartView, ShowNamesLeavesNoTraceOfTheVesselMarker)
+{
+    ShownView v;
+    v.view.OpenChart(DataFile("view_island.cht"));
+    // The marker stands where "Ilha Grande" is written: the island's south-west corner.
+    int x, y;
+    v.view.LatLonToXY(x, y, 0.8, 0.5);
+    v.view.SetVesselMarker(true, false, 0.8 - 0.05, 0.5 - 0.05, 0);
+    (void)v.view.Image();
+    v.view.DrawChartObjectNames();
+    v.view.SetVesselMarker(false, false, 0, 0, 0); // puts back what it saved
+    const QRect around(x - 20, y - 20, 60, 40);
+    const QImage left = v.view.Image().copy(around);
+    // The same names drawn on a view that never had the marker.
+    v.view.Invalidate();
+    (void)v.view.Image();
+    v.view.DrawChartObjectNames();
+    EXPECT_EQ(left, v.view.Image().copy(around));
 }
 
 TEST(ChartView, UnchangedColourDoesNotRepaint)
@@ -298,6 +325,59 @@ TEST(ChartView, PrintsPageWithGridAndFooterAndRecalculatesAfter)
     bad.setOutputFileName("/no/such/dir/x.pdf");
     EXPECT_THROW(v.view.Print(bad), Error);
     EXPECT_FALSE(v.view.Printing());
+}
+
+TEST(ChartView, PrintedLandCutByThePageHasNoShoreAlongItAndTheFooterHasItsOwnMargin)
+{
+    // Land all round the view, with one island inside it.
+    QTemporaryDir dir;
+    const QString cht = dir.filePath("land.cht");
+    {
+        std::ofstream out(cht.toStdString());
+        out << "O;Polygon;Mainland\nP;-10;10;\nP;10;10;\nP;10;-10;\nP;-10;-10;\n"
+               "O;Polygon;Island\nP;0.2;0.2;\nP;0.4;0.2;\nP;0.4;-0.2;\nP;0.2;-0.2;\n";
+    }
+    ShownView v;
+    v.view.OpenChart(cht.toStdString());
+    v.view.SetShowGrid(false);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath("chart.pdf");
+    printer.setOutputFileName(pdf);
+    v.view.Print(printer);
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, dir.filePath("page")}), 0);
+    const QImage page(dir.filePath("page.png"));
+    ASSERT_FALSE(page.isNull());
+
+    // Shore prints dark green: the island's, nowhere along the page's border.
+    auto green = [](QRgb c) { return qGreen(c) > 80 && qRed(c) < 60 && qBlue(c) < 60; };
+    QRect shore;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (green(page.pixel(x, y)))
+                shore |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(shore.isEmpty());
+    EXPECT_LT(shore.width(), page.width() / 4) << shore.x() << "," << shore.y();
+    EXPECT_LT(shore.height(), page.height() / 4) << shore.x() << "," << shore.y();
+
+    // The frame's bottom edge is the lowest long black line; the footer's
+    // text lies below it.
+    auto dark = [](QRgb c) { return qGray(c) < 100; };
+    int frameBottom = -1;
+    for (int y = page.height() - 1; y >= 0 && frameBottom < 0; --y) {
+        int run = 0;
+        for (int x = 0; x < page.width(); ++x)
+            run += dark(page.pixel(x, y));
+        if (run > page.width() / 2)
+            frameBottom = y;
+    }
+    ASSERT_GT(frameBottom, page.height() / 2);
+    int footerInk = 0;
+    for (int y = frameBottom + 2; y < page.height(); ++y)
+        for (int x = page.width() / 2; x < page.width(); ++x)
+            footerInk += dark(page.pixel(x, y));
+    EXPECT_GT(footerInk, 20);
+    EXPECT_NE(PdfText(pdf).find("Brisavant Light"), std::string::npos);
 }
 
 TEST(ChartView, PaintClearsMeasureLabelSaveUnder)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -398,6 +399,33 @@ TEST(ChartTools, ReplayStepsAndErasesOnlyTheTrack)
     v.view.SetNumPontosTracks(0);
     EXPECT_EQ(v.Px(50, 230), track);
     EXPECT_EQ(v.Px(250, 230), track);
+}
+
+TEST(ChartTools, ReplayAtTheClosestZoomDrawsALegFarBeyondTheView)
+{
+    // 8000 pixels a degree: the leg's ends lie 7800 pixels west and 64 000
+    // east of the view, and it crosses the view's centre with a slope of 1/16.
+    ShownView v;
+    v.view.SetView(0, 0, 0.05);
+    auto t = std::make_unique<TChtTrack>();
+    t->AddPoint("", -0.0625, 1.0, 100);
+    t->AddPoint("", 0.5, -8.0, 101);
+    v.view.Tracks.push_back(std::move(t));
+    for (double at : {100.5, 102.0}) { // the head half way (still beyond the view), then the whole leg
+        SCOPED_TRACE(at);
+        v.view.SetTrackTime(at);
+        const QImage &img = v.view.Image();
+        int drawn = 0;
+        for (int x = 0; x < 400; ++x) {
+            // y = 150 - (x - 200) / 16 on the true line
+            const int y = 150 - int(std::floor((x - 200) / 16.0 + 0.5));
+            bool hit = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                hit |= (img.pixel(x, y + dy) & 0xFFFFFF) == Rgb(clRed);
+            drawn += hit;
+        }
+        EXPECT_GE(drawn, 398);
+    }
 }
 
 TEST(ChartTools, ReplayOverLandCopiesLandBack)

@@ -1,6 +1,8 @@
 // Downloads of desktops and charts into the cache from a server on loopback.
 #include "support_chartwin.h"
 
+#include "Pictures.h"
+
 #include "chart/Dcarta.h"
 #include "controls/PManager.h"
 #include "net/httpxfer.h"
@@ -280,6 +282,29 @@ TEST(ChartWindowDownload, EscAndStopEndASilentRequest)
     d.expectIdleLamp();
     d.server.hold = false;
     EXPECT_TRUE(d.cacheFiles().isEmpty());
+}
+
+// "Stop" shows a bitmap of its own while nothing downloads, not the embossed
+// image made from its coloured one; both location buttons carry a bitmap.
+TEST(ChartWindowDownload, StopShowsItsDisabledBitmapWhileNothingDownloads)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    EXPECT_FALSE(w.BRefresca->Bitmap().isNull());
+    ASSERT_FALSE(w.BStop->Bitmap().isNull());
+    const QImage disabled = w.BStop->DisabledBitmap();
+    ASSERT_FALSE(disabled.isNull());
+    const QRgb key = disabled.pixel(0, 0);
+    EXPECT_TRUE(bsv::test::FindPicture(w.BStop->Render(), disabled, key));
+    d.server.hold = true;
+    d.enter(d.server.url("/Maps/Desk.bsv"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    ASSERT_TRUE(w.BStop->Enabled());
+    EXPECT_FALSE(bsv::test::FindPicture(w.BStop->Render(), disabled, key));
+    QTest::keyClick(w.EdLocation, Qt::Key_Escape);
+    ASSERT_TRUE(d.idle());
+    d.server.hold = false;
+    EXPECT_TRUE(bsv::test::FindPicture(w.BStop->Render(), disabled, key));
 }
 
 TEST(ChartWindowDownload, LocationsNamingNeitherDesktopNorChartMakeNoRequest)

@@ -15,10 +15,12 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -106,6 +108,31 @@ TEST(ChartWindowEditor, TrackRowsCarryTimesAndLegInformation)
     EXPECT_TRUE(w.PointHint->Visible());
     EXPECT_EQ(w.PointHint->Caption(), "01/06/2024 10:00:00 ");
     EXPECT_EQ(w.SelectedPoint(), &e.track().GetPoint(0));
+}
+
+TEST(ChartWindowEditor, EveryColumnIsAsWideAsItsLongestText)
+{
+    Editor e;
+    TFormCartaNav &w = e.w();
+    QTableWidget *g = w.RouteGrid;
+    const QFontMetricsF fm(g->font());
+    auto need = [&](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
+    // What the item delegate keeps on either side of a cell's text, and the grid line.
+    const int padding = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    for (int row : {0, 1}) { // the route, then the track with its dates
+        e.clickListRow(row);
+        SCOPED_TRACE(row);
+        for (int c = 0; c < g->columnCount(); ++c) {
+            EXPECT_GE(g->columnWidth(c), need(g->horizontalHeaderItem(c)->text()) + padding) << c;
+            for (int r = 0; r < g->rowCount(); ++r)
+                if (QTableWidgetItem *it = g->item(r, c))
+                    EXPECT_GE(g->columnWidth(c), need(it->text()) + padding)
+                        << r << "," << c << " \"" << it->text().toStdString() << "\"";
+        }
+    }
+    // The designed widths stay the least.
+    EXPECT_GE(g->columnWidth(0), 23);
+    EXPECT_GE(g->columnWidth(5), 76);
 }
 
 TEST(ChartWindowEditor, ElapsedTimeCountsWholeHours)
@@ -234,6 +261,35 @@ TEST(ChartWindowEditor, VisibilityNameAndColourChangeTheRoute)
     QTest::mouseClick(w.GridRouteColor, Qt::LeftButton, {}, w.GridRouteColor->CellCenter(clBlue));
     EXPECT_EQ(e.route().Color, clBlue);
     EXPECT_TRUE(w.Carta->RoutesChanged);
+}
+
+TEST(ChartWindowEditor, RecolouringOrShowingARouteLeavesNoTraceOfTheVesselMarker)
+{
+    for (const char *action : {"recolour", "show"}) {
+        SCOPED_TRACE(action);
+        Editor e;
+        TFormCartaNav &w = e.w();
+        TLogCarta &c = *w.Carta;
+        const bool show = action[0] == 's';
+        if (show) // the route starts hidden
+            QTest::mouseClick(w.CBRouteVisible, Qt::LeftButton, {}, QPoint(5, w.CBRouteVisible->height() / 2));
+        // The marker (a square without a heading) stands on the route's first leg.
+        c.SetVesselMarker(true, false, 0.5, -0.2, 0);
+        int x, y;
+        c.LatLonToXY(x, y, 0.5, -0.2);
+        (void)c.Image();
+        if (show)
+            QTest::mouseClick(w.CBRouteVisible, Qt::LeftButton, {}, QPoint(5, w.CBRouteVisible->height() / 2));
+        else
+            QTest::mouseClick(w.GridRouteColor, Qt::LeftButton, {}, w.GridRouteColor->CellCenter(clBlue));
+        ASSERT_TRUE(e.route().Visible);
+        c.SetVesselMarker(false, false, 0.5, -0.2, 0); // puts back what it saved
+        const QRect around(x - 15, y - 15, 31, 31);
+        const QImage left = c.Image().copy(around);
+        c.Invalidate(); // the view drawn afresh
+        EXPECT_EQ(left, c.Image().copy(around));
+        EXPECT_EQ(QColor(left.pixel(15, 15)), ToQColor(e.route().Color));
+    }
 }
 
 TEST(ChartWindowEditor, CommandsThatNeedSomethingToWorkOn)

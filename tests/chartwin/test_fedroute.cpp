@@ -176,11 +176,10 @@ TEST_F(RouteEditor, SelectedPointIsHighlightedAndTheMarkErasedAgain)
     form->close();
     EXPECT_EQ(form->HighlightedPoint(), nullptr);
     const QImage after = view->Image();
+    // Every pixel of the mark goes, its centre dot included.
     for (int dx = -6; dx <= 6; ++dx)
         for (int dy = -6; dy <= 6; ++dy)
-            if (dx || dy) { // the centre pixel is set, not XOR-ed
-                ASSERT_EQ(after.pixel(200 + dx, 150 + dy), clean.pixel(200 + dx, 150 + dy)) << dx << "," << dy;
-            }
+            ASSERT_EQ(after.pixel(200 + dx, 150 + dy), clean.pixel(200 + dx, 150 + dy)) << dx << "," << dy;
 }
 
 TEST_F(RouteEditor, DoubleClickEditsThePoint)

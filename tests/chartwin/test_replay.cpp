@@ -110,6 +110,29 @@ TEST(ChartWindowReplay, ReplayStepsThroughTheTracksTimes)
     EXPECT_EQ(static_cast<TChtTrack &>(*w.Carta->Tracks.front()).NumPontos, 2);
 }
 
+TEST(ChartWindowReplay, TheLopOverlaySurvivesAReplayStep)
+{
+    Shown s;
+    TFormCartaNav &w = s.w();
+    s.openDesk();
+    // Azimuth 90, 30' towards the body: the meridian of 0.5 E, which the
+    // track (0.8 S, an hour a degree eastwards from 10:00) crosses at 12:30.
+    w.ApLat = w.ApLon = 0;
+    w.CurrentLop = Lop(0, 0, 90, 30);
+    w.CurrentLopValid = true;
+    w.OverlayMode = 1;
+    w.MPanelTrackTime->show();
+    w.PanelManager1->Relayout();
+    QTest::mouseClick(w.BUpdateTimes, Qt::LeftButton);
+    w.BarraTrackTime->setValue(700); // 12:48, past the crossing
+    EXPECT_EQ(s.px(-0.5, -0.8), Rgb(clYellow)); // the overlay lies over the track
+    EXPECT_EQ(s.px(-0.7, -0.8), Rgb(clLime));
+    w.BarraTrackTime->setValue(550); // 12:12: the leg past the head is taken back
+    EXPECT_EQ(s.px(-0.7, -0.8), Rgb(DefaultSeaColor));
+    EXPECT_EQ(s.px(-0.5, -0.8), Rgb(clYellow));
+    EXPECT_EQ(s.px(-0.5, -0.7), Rgb(clYellow));
+}
+
 TEST(ChartWindowReplay, NothingToAnimate)
 {
     Shown s;

@@ -184,3 +184,47 @@ TEST(PanelManager, SideBySideKindsWrapRows)
     QTest::mouseClick(mgr, Qt::LeftButton, {}, mgr->TabStripRect(bands[0]).center());
     EXPECT_FALSE(bands[0]->isHidden());
 }
+
+TEST(PanelManager, FloatingWindowTakesTheBandsBorderStyle)
+{
+    using B = TFormBorderStyle;
+    struct Case {
+        B border;
+        bool stayOnTop;
+        Qt::WindowType type;
+        bool frameless, minimise;
+    } cases[] = {
+        {B::bsSizeable, true, Qt::Window, false, true}, // the default: a plain captioned window
+        {B::bsNone, false, Qt::Window, true, false},
+        {B::bsDialog, true, Qt::Dialog, false, false},
+        {B::bsToolWindow, false, Qt::Tool, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.border));
+        Fixture f;
+        TMPanel *b = f.bands[1];
+        b->FloatBorderStyle = c.border;
+        b->FloatStayOnTop = c.stayOnTop;
+        f.mgr->FloatPanel(b, QPoint(100, 400));
+        ASSERT_TRUE(b->IsFloating());
+        const Qt::WindowFlags flags = b->FloatForm()->windowFlags();
+        EXPECT_EQ(b->FloatForm()->windowType(), c.type);
+        EXPECT_EQ(flags.testFlag(Qt::FramelessWindowHint), c.frameless);
+        EXPECT_EQ(flags.testFlag(Qt::WindowMinimizeButtonHint), c.minimise);
+        EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), c.stayOnTop);
+        b->FloatForm()->close();
+        EXPECT_FALSE(b->IsFloating());
+    }
+    // Only a sizeable border lets a sizeable band change its width.
+    for (B border : {B::bsSizeable, B::bsSingle}) {
+        Fixture f;
+        TMPanel *b = f.bands[1];
+        b->FloatSizeable = true;
+        b->FloatBorderStyle = border;
+        f.mgr->FloatPanel(b, QPoint(100, 400));
+        QWidget *form = b->FloatForm();
+        EXPECT_EQ(form->minimumWidth() == form->maximumWidth(), border == B::bsSingle);
+        EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        form->close();
+    }
+}

@@ -416,6 +416,33 @@ TEST_F(FormSettingsTest, FirstRunOpensCentred)
     EXPECT_EQ(offScreen.pos(), QPoint(500, 0)); // pulled inside the screen
 }
 
+// The last guard of every placement: the title bar must lie on some screen's
+// work area, or the window cannot be grabbed and moved.
+TEST(TitleBarOnScreen, KeptWhereReachableElsePulledOntoThePrimaryScreen)
+{
+    const QRect primary(0, 0, 1600, 1000), belowPanel(0, 27, 1600, 973), leftScreen(-1280, 0, 1280, 1024);
+    struct Case {
+        const char *why;
+        QList<QRect> areas;
+        QRect frame;
+        QPoint expected;
+    } cases[] = {
+        {"on the screen", {primary}, {100, 100, 600, 400}, {100, 100}},
+        {"20 pixels of title at the right edge", {primary}, {1580, 100, 600, 400}, {1580, 100}},
+        {"19 pixels are too few", {primary}, {1581, 100, 600, 400}, {1000, 100}},
+        {"title bar under a top panel", {belowPanel}, {0, 0, 600, 400}, {0, 27}},
+        {"title bar cut by the bottom edge", {primary}, {100, 990, 600, 400}, {100, 600}},
+        {"on a screen left of the primary one", {primary, leftScreen}, {-1000, 50, 600, 400}, {-1000, 50}},
+        {"off every screen", {primary, leftScreen}, {3000, 2000, 600, 400}, {1000, 600}},
+        {"larger than the work area", {belowPanel}, {-50, -50, 2000, 1200}, {0, 27}},
+        {"no screen known", {}, {-500, -500, 600, 400}, {-500, -500}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(TitleBarOnScreen(c.frame, c.areas), c.expected);
+    }
+}
+
 TEST_F(FormSettingsTest, SavedAtMostOncePerShowing)
 {
     TestForm form;

@@ -3,6 +3,7 @@
 #include "base/TextCodec.h"
 #include "settings/BsvDirIni.h"
 #include "settings/DlgShowOnceMsg.h"
+#include "settings/SysTimeZone.h"
 
 #include "NoFileOverride.h"
 
@@ -232,4 +233,35 @@ TEST_F(ShowMsgOnceTest, NoSecondWindowWhileOneIsUp)
     });
     ShowMsgOnce("first", false);
     EXPECT_EQ(runs, 1);
+}
+
+// The time-zone warning needs more lines than the designed 265 x 49 box holds
+// in the font in use: the label grows and the controls below make room.
+TEST_F(ShowMsgOnceTest, LabelGrowsToTheWholeText)
+{
+    struct Seen {
+        QRect label, checkBox, button;
+        QSize window;
+        int needed = 0;
+    } seen;
+    SetShowMsgOnceRunner([&](TFormShowMsgOnce &dlg) {
+        dlg.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        const QFontMetrics fm(dlg.LMessage->font());
+        seen.needed = fm.boundingRect(QRect(0, 0, 265, 10000), Qt::TextWordWrap, dlg.LMessage->text()).height();
+        seen.label = dlg.LMessage->geometry();
+        seen.checkBox = dlg.CBDontShowThisMessageAgain->geometry();
+        seen.button = dlg.BitBtn1->geometry();
+        seen.window = dlg.size();
+        dlg.hide();
+        return int(QDialog::Rejected);
+    });
+    CheckTimeZoneLongitude(45, 0);
+    ASSERT_GT(seen.needed, 49) << "the warning fits the designed box in this font: nothing to show";
+    EXPECT_EQ(seen.label.width(), 265);
+    EXPECT_GE(seen.label.height(), seen.needed);
+    EXPECT_GE(seen.checkBox.top(), seen.label.bottom() + 1);
+    EXPECT_GE(seen.button.top(), seen.checkBox.bottom() + 1);
+    EXPECT_LE(seen.button.bottom(), seen.window.height() - 1);
+    EXPECT_EQ(seen.window.width(), 319);
 }

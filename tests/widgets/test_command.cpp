@@ -51,3 +51,23 @@ TEST(Command, QuietRunnerSwallowsForShutdown)
 {
     EXPECT_NO_FATAL_FAILURE(runQuietly("test", [] { throw InOutError("Cannot write LOPS.LST"); }));
 }
+
+// A box asked for by a control belongs to the control's window; one asked for
+// by nobody (the application's last guard) to the active window. Boxes go on
+// top only while a stay-on-top window is shown.
+TEST(Prompter, BoxesBelongToTheAskingWindowAndStayOnTopOnlyWhenNeeded)
+{
+    QWidget window;
+    auto *button = new QPushButton("Go", &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(PromptOwner(button), &window);
+    EXPECT_EQ(PromptOwner(nullptr), &window);
+    EXPECT_FALSE(StayOnTopWindowShown());
+    QWidget tool(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    tool.show();
+    EXPECT_TRUE(StayOnTopWindowShown());
+    tool.hide();
+    EXPECT_FALSE(StayOnTopWindowShown());
+}

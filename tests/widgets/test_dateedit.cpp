@@ -93,6 +93,16 @@ TEST(DateEdit, YearDigitsAndBlanks)
     EXPECT_EQ(e.displayText(), "__/__/__");
     EXPECT_TRUE(e.TextIsEmpty());
     EXPECT_EQ(e.GetDate(), 0.0);
+    // A partly typed date reads with its blanks, whatever character shows them.
+    for (QChar blank : {QChar(' '), QChar('_')}) {
+        SCOPED_TRACE(QString(blank).toStdString());
+        e.SetBlanksChar(blank);
+        e.SetDate(0.0);
+        e.setCursorPosition(0);
+        QTest::keyClicks(&e, "5/3/24");
+        EXPECT_EQ(e.displayText(), QString("5_/3_/24").replace('_', blank));
+        EXPECT_EQ(e.GetDate(), D(2024, 3, 5));
+    }
     // The day/month order follows the short date format.
     FormatSettings saved = AppFormat();
     AppFormat().ShortDateFormat = "MM/dd/yyyy";

@@ -240,3 +240,25 @@ TEST(DateDialog, SelectDateReturnsTheChosenDateOnlyOnOk)
     EXPECT_FALSE(SelectDate(n, "", TDayOfWeekName::Mon, {}, clRed, 0));
     EXPECT_EQ(n, 0.0);
 }
+
+// The speed buttons take a glyph's bottom-left pixel as its transparent
+// colour: it must be the white background in all four arrows, never a black
+// arrow pixel (that would show the arrows as a white shape on the face).
+TEST(PopupCalendar, ArrowGlyphsKeyOnTheirWhiteBackground)
+{
+    struct Case {
+        const char *name;
+        int black; // arrow pixels: one or two triangles of 2 + 4 + 6
+    } cases[] = {{"PREV2", 24}, {"PREV1", 12}, {"NEXT1", 12}, {"NEXT2", 24}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage g = CalendarArrowGlyph(c.name);
+        ASSERT_EQ(g.size(), QSize(8, 6));
+        EXPECT_EQ(g.pixel(0, 5), qRgb(255, 255, 255));
+        int black = 0;
+        for (int y = 0; y < g.height(); ++y)
+            for (int x = 0; x < g.width(); ++x)
+                black += g.pixel(x, y) == qRgb(0, 0, 0);
+        EXPECT_EQ(black, c.black);
+    }
+}

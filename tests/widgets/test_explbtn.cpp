@@ -1,4 +1,5 @@
 #include "widgets/ExplBtn.h"
+#include "widgets/ButtonBitmaps.h"
 #include "widgets/QtColor.h"
 #include <QApplication>
 #include <QEnterEvent>
@@ -270,6 +271,46 @@ TEST(ExplorerButton, LongCaptionEndsInEllipsis)
     EXPECT_TRUE(ink);
 }
 
+TEST(ExplorerButton, SizeHintShowsTheWholeCaptionAndBitmap)
+{
+    const TExplorerButtonLayout layouts[] = {TExplorerButtonLayout::blBitmapTop, TExplorerButtonLayout::blBitmapBottom,
+                                             TExplorerButtonLayout::blBitmapLeft, TExplorerButtonLayout::blBitmapRight};
+    for (bool withBitmap : {false, true})
+        for (TExplorerButtonLayout layout : layouts) {
+            SCOPED_TRACE(int(layout) + 10 * withBitmap);
+            TExplorerButton b;
+            b.SetCaption("&Refresh desktop");
+            if (withBitmap)
+                b.SetBitmap(RedSquare());
+            b.SetLayout(layout);
+            b.SetAlignment(TAlignment::taLeftJustify); // the content keeps its place when the face widens
+            const QSize hint = b.sizeHint();
+            EXPECT_EQ(b.minimumSizeHint(), hint);
+            b.resize(hint);
+            const QImage fit = b.Render();
+            b.resize(hint + QSize(100, 0));
+            // Cut or elided at the hint, the caption would differ from the wide face's.
+            EXPECT_EQ(fit, b.Render().copy(QRect(QPoint(0, 0), hint)));
+            int red = 0;
+            for (int y = 0; y < fit.height(); ++y)
+                for (int x = 0; x < fit.width(); ++x)
+                    red += fit.pixel(x, y) == qRgb(255, 0, 0);
+            EXPECT_EQ(red, withBitmap ? 64 : 0);
+            // The caption stands inside the face, clear of its edges.
+            const QRgb face = fit.pixel(0, 0);
+            for (int x = 0; x < fit.width(); ++x) {
+                ASSERT_EQ(fit.pixel(x, 0), face) << x;
+                ASSERT_EQ(fit.pixel(x, fit.height() - 1), face) << x;
+            }
+        }
+    // Only the bitmap with boIconOnly; the caption becomes the hint.
+    TExplorerButton icon;
+    icon.SetCaption("Stop");
+    icon.SetBitmap(RedSquare());
+    icon.SetOptions(icon.Options() | boIconOnly);
+    EXPECT_EQ(icon.sizeHint(), QSize(16 + 6, 16 + 6));
+}
+
 TEST(ExplorerButton, IconOnlyMakesTheHint)
 {
     TExplorerButton b;
@@ -442,4 +483,30 @@ TEST(ExplorerButton, TransparentLeavesTheParentVisible)
     b.SetOptions(boShowBevel);
     EXPECT_TRUE(b.testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(qAlpha(b.Render().pixel(10, 10)), 255);
+}
+
+// The windows' bitmaps: 16 x 16, keyed by their top-left pixel, each a
+// picture whose grey version keeps a dark outline or shape on the light face
+// (the disabled stop sign is never greyed: it is the disabled look).
+TEST(ButtonBitmaps, KeyedPicturesThatStayVisibleInGrey)
+{
+    const QRgb white = qRgb(255, 255, 255), light = ToQColor(clBtnHighlight).rgb();
+    for (int i = 0; i <= int(TButtonBitmap::Refresh); ++i) {
+        SCOPED_TRACE(i);
+        const QImage b = ButtonBitmap(TButtonBitmap(i));
+        ASSERT_EQ(b.size(), QSize(16, 16));
+        EXPECT_EQ(b.pixel(0, 0), ButtonBitmapKey() | 0xFF000000u);
+        const QImage grey = MakeGreyBitmap(b, TExplorerButtonShadingType::stMedium);
+        int drawn = 0, dark = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                if (b.pixel(x, y) != b.pixel(0, 0)) {
+                    ++drawn;
+                    dark += grey.pixel(x, y) != white && grey.pixel(x, y) != light;
+                }
+        EXPECT_GT(drawn, 40);
+        if (TButtonBitmap(i) != TButtonBitmap::StopDisabled) {
+            EXPECT_GE(dark, 20) << "the grey version hardly shows on the face";
+        }
+    }
 }

@@ -110,6 +110,12 @@ TEST(ColorPalette, KeysMoveWrapAndReport)
         {Qt::Key_Up, {1, 5}},    // and up again is row 5
         {Qt::Key_Down, {0, 0}},
         {Qt::Key_Down, {1, 1}},
+        {Qt::Key_Right, {2, 1}},
+        {Qt::Key_Right, {3, 1}},
+        {Qt::Key_Up, {0, 0}},    // through the other swatch the column is kept
+        {Qt::Key_Up, {3, 5}},
+        {Qt::Key_Down, {0, 0}},
+        {Qt::Key_Down, {3, 1}},
     };
     for (const auto &s : steps) {
         QTest::keyClick(&p, s.key);
