@@ -877,11 +877,23 @@ void TSortGrid::LoadFromFile(const QString &fileName, QChar separator)
     });
 }
 
+QString TSortGrid::WithoutLineBreaks(QString cell, QChar separator)
+{
+    const QString blank = separator == QLatin1Char(' ') ? QString() : QStringLiteral(" ");
+    return cell.replace(QLatin1Char('\r'), blank).replace(QLatin1Char('\n'), blank);
+}
+
 void TSortGrid::SaveToFile(const QString &fileName, QChar separator) const
 {
     std::string text;
     for (int r = 0; r < RowCount(); ++r) {
-        text += Rows(r).join(separator).toStdString();
+        // A line break in a cell would split its row on reading, and a CR
+        // ending a line is taken for part of the line end: both go as blanks
+        // (or go, when the blank separates the cells).
+        QStringList cells = Rows(r);
+        for (QString &c : cells)
+            c = WithoutLineBreaks(c, separator);
+        text += cells.join(separator).toStdString();
         text += '\n';
     }
     AtomicSaveText(fileName.toStdString(), text);

@@ -167,8 +167,11 @@ public:
     // grid stays as it was; rows keep only the fields their lines hold.
     static constexpr std::int64_t MaxFileCells = 1000000;
     void LoadFromFile(const QString &fileName, QChar separator);
-    // One line per row (LF ends), fixed rows and columns included.
+    // One line per row (LF ends), fixed rows and columns included; CR and
+    // LF inside cells are written as blanks (left out when the blank is the
+    // separator), as WithoutLineBreaks gives them.
     void SaveToFile(const QString &fileName, QChar separator) const;
+    static QString WithoutLineBreaks(QString cell, QChar separator);
 
     // State for the windows and tests.
     int SortedColumn() const { return m_sortedCol; }

@@ -337,6 +337,21 @@ TEST(SortGrid, LoadAndSaveSeparatedText)
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("Body,Hc,Az,\nSun,12,180,\nMoon,,90,\n"));
+    f.close();
+    // Line breaks in cells would split rows or vanish with the line end.
+    g.SetCells(1, 1, "two\nlines");
+    g.SetCells(3, 2, "90\r");
+    g.SaveToFile(out, ';');
+    TSortGrid back;
+    back.LoadFromFile(out, ';');
+    EXPECT_EQ(back.RowCount(), 3);
+    EXPECT_EQ(back.Cells(1, 1), "two lines");
+    EXPECT_EQ(back.Cells(3, 2), "90 ");
+    // With the blank as separator a blank would make a new cell: they go.
+    g.SaveToFile(out, ' ');
+    back.LoadFromFile(out, ' ');
+    EXPECT_EQ(back.ColCount(), 4);
+    EXPECT_EQ(back.Cells(1, 1), "twolines");
     EXPECT_THROW(g.LoadFromFile(dir.filePath("missing.txt"), ';'), InOutError);
 }
 
