@@ -141,14 +141,15 @@ std::string DecodeFileText(std::string_view bytes)
 std::string EncodeFileText(std::string_view utf8)
 {
     std::string out;
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
     // Windows-1252 bytes that happen to form valid UTF-8 ("Ã©" is C3 A9, the
-    // UTF-8 of "é") would read back as other text: such a file is written
-    // in UTF-8, which reads back as it stands.
-    if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)))
+    // UTF-8 of "é") would read back as other text, and text beginning with
+    // "ï»¿" would begin with a byte-order mark: such a file is written in
+    // UTF-8, which reads back as it stands.
+    if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)) && out.substr(0, bom.size()) != bom)
         return out;
     // Text that itself begins with U+FEFF would lose it to the reader, which
     // takes a leading byte-order mark for none of the text: it gets one.
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
     if (utf8.substr(0, bom.size()) == bom)
         return std::string(bom) + std::string(utf8);
     return std::string(utf8);

@@ -28,6 +28,10 @@ QString TShowOnceStore::Normalise(const QString &msg)
     QString s = msg;
     s.replace(QLatin1Char('\r'), QLatin1Char(' '));
     s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // A U+FEFF opening a line reads back as a byte-order mark and is lost
+    // from the line: it counts for nothing.
+    while (s.startsWith(QChar(0xFEFF)))
+        s.remove(0, 1);
     return s;
 }
 

@@ -39,7 +39,7 @@ public:
     // or written (the old file then stays as it was).
     void Save();
 
-    // Line breaks (CR, LF) become blanks.
+    // Line breaks (CR, LF) become blanks; U+FEFF opening the text goes.
     static QString Normalise(const QString &msg);
 
 private:

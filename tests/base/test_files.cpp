@@ -52,7 +52,7 @@ TEST(TextCodec, WritesWindows1252WhenEverythingFits)
     // "Ã©" in Windows-1252 is C3 A9, which reads as UTF-8 "é": such text is
     // written in UTF-8 and reads back as it was.
     // Text that begins with U+FEFF keeps it past the reader's byte-order mark.
-    for (const char *text : {"CÃ©u", "SÃºmula 1Âª", "Baía", "\xEF\xBB\xBF;first cell"}) {
+    for (const char *text : {"CÃ©u", "SÃºmula 1Âª", "Baía", "\xEF\xBB\xBF;first cell", "ï»¿®"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DecodeFileText(EncodeFileText(text)), text);
     }

@@ -193,22 +193,25 @@ TEST_F(ShowMsgOnceTest, StoreOfMode000IsLeftAlone)
     EXPECT_EQ(f.readAll(), stored);
 }
 
-// A CR inside a stored line (a file edited by hand) must not turn the entry
-// into another text when this run's suppressions are written.
+// A CR inside a stored line, or U+FEFF opening one (a file edited by hand),
+// must not turn the entry into another text when this run's suppressions
+// are written.
 TEST_F(ShowMsgOnceTest, StrayCarriageReturnsKeepTheirEntriesFound)
 {
     {
         QFile f(StorePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write((Title + "\nold\rtext\nlast\r\r\n").toUtf8());
+        f.write((Title + "\nold\rtext\nlast\r\r\n\xEF\xBB\xBF\xEF\xBB\xBFmarked\n").toUtf8());
     }
     action.tick = true;
     EXPECT_FALSE(Shows("old\rtext"));
     EXPECT_FALSE(Shows("last\r"));
+    EXPECT_FALSE(Shows("marked"));
     EXPECT_TRUE(Shows("new text"));
     NextRun();
     EXPECT_FALSE(Shows("old\rtext"));
     EXPECT_FALSE(Shows("last\r"));
+    EXPECT_FALSE(Shows("marked"));
     EXPECT_FALSE(Shows("new text"));
 }
 
