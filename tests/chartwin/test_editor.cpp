@@ -309,11 +309,16 @@ TEST(ChartWindowEditor, CommandsThatNeedSomethingToWorkOn)
 
 TEST(ChartWindowEditor, PrintWithoutSelectionIsAnError)
 {
-    Window win;
-    TFormCartaNav &w = win.w();
+    // The editor stays open after every route and track went: nothing to print.
+    Editor e;
+    TFormCartaNav &w = e.w();
+    e.prompts.expect(PromptKind::Question, Answer::Yes);
+    QTest::mouseClick(w.BClearAllRotas, Qt::LeftButton);
+    ASSERT_EQ(w.LBRoutesTracks->count(), 0);
+    ASSERT_EQ(w.SelectedRouteTrack(), nullptr);
     QTest::mouseClick(w.BPrintRoute, Qt::LeftButton);
-    ASSERT_FALSE(win.prompts.asked.empty());
-    EXPECT_EQ(win.prompts.asked.back().text, "No route/track selected");
+    ASSERT_FALSE(e.prompts.asked.empty());
+    EXPECT_EQ(e.prompts.asked.back().text, "No route/track selected");
 }
 
 TEST(ChartWindowEditor, MarksAndRoutesChosenFromTheChooser)

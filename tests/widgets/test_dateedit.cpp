@@ -94,6 +94,8 @@ TEST(DateEdit, YearDigitsAndBlanks)
     EXPECT_TRUE(e.TextIsEmpty());
     EXPECT_EQ(e.GetDate(), 0.0);
     // A partly typed date reads with its blanks, whatever character shows them.
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
     for (QChar blank : {QChar(' '), QChar('_')}) {
         SCOPED_TRACE(QString(blank).toStdString());
         e.SetBlanksChar(blank);
