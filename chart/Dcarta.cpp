@@ -655,6 +655,18 @@ void TLogCarta::DrawPositionMark(double Lon, double Lat)
     c.brushColor = colour;
 }
 
+void TLogCarta::TogglePositionMark(double Lon, double Lat, PenMode Mode, TColor Color)
+{
+    DrawOverMarker([&] {
+        Canvas &c = DrawCanvas();
+        c.penColor = Color;
+        c.penMode = Mode;
+        c.penWidth = 1;
+        DrawPositionMark(Lon, Lat);
+        c.penMode = PenMode::Copy;
+    });
+}
+
 void TLogCarta::DrawChartObjectNames()
 {
     DrawOverMarker([this] {
