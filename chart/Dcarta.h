@@ -205,6 +205,8 @@ private:
     void ForEachVisibleTrack(const std::function<void(TChtTrack &)> &f);
     void DrawObjects(bool Recalc, bool WithTracks);
     void ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> ChartObj, const std::string &Name);
+    // Polygons of a chart read anew take the view's land and shore colours.
+    void TakeDefaultColors(TObjList &Chart) const;
     void ResetCurrentRoute();
     void ResetCurrentTrack();
 
