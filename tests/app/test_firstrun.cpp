@@ -5,6 +5,8 @@
 // This process starts with fresh configuration and data folders (the test
 // main points XDG_CONFIG_HOME and XDG_DATA_HOME at new temporary folders),
 // and nothing asks for the start-up directory before the first test does.
+#include "support_program.h"
+
 #include "app/AppWindows.h"
 #include "app/FirstRun.h"
 #include "app/fBsvSpla.h"
@@ -55,8 +57,7 @@ struct ProgramRun {
     {
         oldCwd = QDir::currentPath();
         QDir::setCurrent(cwd);
-        CreateAstros();
-        windows = std::make_unique<TAppWindows>(1, argv);
+        windows = test::CreateProgramWindows();
         windows->Start().show();
     }
     ~ProgramRun()
@@ -66,8 +67,6 @@ struct ProgramRun {
     }
     ScriptedPrompter prompts;
     PrompterGuard guard{prompts};
-    char name[10] = "brisavant";
-    char *argv[2] = {name, nullptr};
     QString oldCwd;
     std::unique_ptr<TAppWindows> windows;
 };
