@@ -12,6 +12,7 @@
 #include "settings/BsvDirIni.h"
 #include "widgets/Prompter.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,13 @@ QString Q(const std::string &s) { return QString::fromStdString(s); }
 
 const QString LopListFilter = QStringLiteral("Brisavant LOP list (*.bll)");
 const QString LopListSuffix = QStringLiteral("bll");
+
+// Where a LOP list dialog starts: the file last used, else the data folder
+// (beside "LOPS.LST"), never the folder the program happened to start in.
+QString LopListPlace(const QString &lastUsed, const QString &newName = {})
+{
+    return QDir(Q(StartupDir())).filePath(lastUsed.isEmpty() ? newName : lastUsed);
+}
 } // namespace
 
 std::vector<TRetaDeAltura> TFormBsv32::SavedLops() const
@@ -116,8 +124,8 @@ void TFormBsv32::BEditaLOPClick()
 
 void TFormBsv32::BOpenLOPListClick()
 {
-    const auto file = prompter().OpenFileName(this, QStringLiteral("Open LOP list"), DlgOpenLOPListFileName,
-                                              LopListFilter, LopListSuffix);
+    const auto file = prompter().OpenFileName(this, QStringLiteral("Open LOP list"),
+                                              LopListPlace(DlgOpenLOPListFileName), LopListFilter, LopListSuffix);
     if (!file || file->isEmpty())
         return;
     DlgOpenLOPListFileName = *file;
@@ -148,11 +156,9 @@ void TFormBsv32::BSaveLOPListClick()
 {
     if (LopCount == 0)
         throw Error("No LOPs to save");
-    if (DlgSaveLOPListFileName.isEmpty()) {
-        DlgSaveLOPListFileName = DlgOpenLOPListFileName;
-        if (DlgSaveLOPListFileName.isEmpty())
-            DlgSaveLOPListFileName = Q(FormatDateTime("yyyy-mm-dd", NowLocal()) + ".bll");
-    }
+    if (DlgSaveLOPListFileName.isEmpty())
+        DlgSaveLOPListFileName =
+            LopListPlace(DlgOpenLOPListFileName, Q(FormatDateTime("yyyy-mm-dd", NowLocal()) + ".bll"));
     // The dialog adds the suffix itself, so its overwrite question is about
     // the file that is really written.
     const auto file = prompter().SaveFileName(this, QStringLiteral("Save LOP list"), DlgSaveLOPListFileName,

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
@@ -36,7 +37,8 @@ public:
                         opt.rect.y() + (opt.rect.height() - img.height()) / 2);
         p->drawImage(at, img);
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {60, 20}; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {CellWidth, 20}; }
+    static constexpr int CellWidth = 60;
 };
 
 } // namespace
@@ -52,7 +54,12 @@ TFormEditTChtURLObject::TFormEditTChtURLObject(QWidget *parent) : QDialog(parent
     LBBitmaps->setObjectName("LBBitmaps");
     LBBitmaps->setItemDelegate(new SymbolDelegate(LBBitmaps));
     LBBitmaps->setUniformItemSizes(true);
-    LBBitmaps->setFixedWidth(70);
+    // A symbol cell beside the vertical scroll bar, which the list always
+    // has: a narrower list would scroll sideways as well.
+    LBBitmaps->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LBBitmaps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBBitmaps->setFixedWidth(SymbolDelegate::CellWidth + 2 * LBBitmaps->frameWidth() +
+                             LBBitmaps->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, LBBitmaps));
     QPalette pal = LBBitmaps->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     LBBitmaps->setPalette(pal);

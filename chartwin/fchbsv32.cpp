@@ -5,6 +5,7 @@
 #include "chart/Dcarta.h"
 #include "chart/fchtset.h"
 #include "chartwin/HelpViewer.h"
+#include "chartwin/SpeedGlyphs.h"
 #include "chartwin/fChartInfo.h"
 #include "chartwin/fNavCalculator.h"
 #include "controls/PManager.h"
@@ -30,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -55,73 +55,6 @@ struct WaitCursor {
 
 const QString DesktopFilter = QStringLiteral("Brisavant Desktop files (*.bsv)");
 const QString ChartFilter = QStringLiteral("Chart file (*.cht)");
-
-// The tool buttons' glyphs: small drawings of what each tool does.
-QIcon Glyph(const QString &name)
-{
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::black, 1));
-    if (name == "open") {
-        p.setBrush(QColor(255, 220, 100));
-        p.drawRect(1, 5, 13, 9);
-        p.drawRect(1, 3, 5, 2);
-    } else if (name == "save") {
-        p.setBrush(QColor(60, 60, 160));
-        p.drawRect(1, 1, 13, 13);
-        p.setBrush(Qt::white);
-        p.drawRect(4, 2, 7, 5);
-    } else if (name == "print") {
-        p.setBrush(Qt::white);
-        p.drawRect(4, 1, 7, 5);
-        p.setBrush(Qt::gray);
-        p.drawRect(1, 6, 13, 6);
-    } else if (name == "gps") {
-        p.setBrush(QColor(0, 160, 0));
-        p.drawEllipse(3, 3, 9, 9);
-        p.drawLine(7, 0, 7, 15);
-        p.drawLine(0, 7, 15, 7);
-    } else if (name == "calc") {
-        p.setBrush(QColor(220, 220, 220));
-        p.drawRect(2, 1, 11, 13);
-        p.drawLine(4, 4, 11, 4);
-        p.drawPoint(5, 8);
-        p.drawPoint(8, 8);
-        p.drawPoint(11, 8);
-    } else if (name == "zoom") {
-        p.drawEllipse(1, 1, 9, 9);
-        p.setPen(QPen(Qt::black, 2));
-        p.drawLine(9, 9, 14, 14);
-    } else if (name == "measure") {
-        p.drawLine(1, 14, 14, 1);
-        p.drawLine(1, 10, 5, 14);
-        p.drawLine(10, 1, 14, 5);
-    } else if (name == "route") {
-        p.setPen(QPen(Qt::red, 1));
-        p.drawPolyline(QPolygon({QPoint(1, 14), QPoint(6, 5), QPoint(10, 10), QPoint(14, 1)}));
-    } else if (name == "track") {
-        p.setPen(QPen(Qt::darkGreen, 1, Qt::DotLine));
-        p.drawPolyline(QPolygon({QPoint(1, 14), QPoint(5, 3), QPoint(10, 12), QPoint(14, 2)}));
-    } else if (name == "mark") {
-        p.setBrush(Qt::yellow);
-        p.drawPolygon(QPolygon({QPoint(7, 1), QPoint(13, 13), QPoint(1, 13)}));
-    } else if (name == "name") {
-        p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("A"));
-    }
-    p.end();
-    return QIcon(QPixmap::fromImage(img));
-}
-
-QToolButton *SpeedButton(QWidget *parent, const QString &glyph, const QString &hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setIcon(Glyph(glyph));
-    b->setToolTip(hint);
-    b->setFixedSize(24, 24);
-    return b;
-}
 
 } // namespace
 

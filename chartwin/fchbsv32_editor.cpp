@@ -9,6 +9,7 @@
 #include "chart/Dcarta.h"
 #include "chart/fSelRout.h"
 #include "chart/fchtset.h"
+#include "chartwin/SpeedGlyphs.h"
 #include "chartwin/fedposit.h"
 #include "controls/PManager.h"
 #include "controls/hintlike.h"
@@ -146,17 +147,14 @@ void TFormCartaNav::BuildEditorPanel()
     LNTracks = new QLabel(QStringLiteral("0"), PanelEdRoutes);
     counts->addWidget(LNTracks);
     counts->addStretch();
-    auto tool = [&](const QString &text, const QString &hint) {
-        auto *b = new QToolButton(PanelEdRoutes);
-        b->setText(text);
-        b->setToolTip(hint);
-        b->setAutoRaise(true);
+    auto tool = [&](const char *glyph, const QString &hint) {
+        QToolButton *b = SpeedButton(PanelEdRoutes, QString::fromLatin1(glyph), hint);
         counts->addWidget(b);
         return b;
     };
-    BDeletaRotaTrack = tool(QStringLiteral("X"), QStringLiteral("Delete selected route"));
-    BClearAllRotas = tool(QStringLiteral("XX"), QStringLiteral("Delete all routes"));
-    BPrintRoute = tool(QStringLiteral("P"), QStringLiteral("Print selected route"));
+    BDeletaRotaTrack = tool("delete", QStringLiteral("Delete selected route"));
+    BClearAllRotas = tool("deleteall", QStringLiteral("Delete all routes"));
+    BPrintRoute = tool("print", QStringLiteral("Print selected route"));
     lay->addLayout(counts);
 
     LBRoutesTracks = new QListWidget(PanelEdRoutes);

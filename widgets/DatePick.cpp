@@ -4,11 +4,13 @@
 #include "widgets/DateUtil.h"
 #include "widgets/QtColor.h"
 #include "widgets/UiDraw.h"
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 namespace bsv {
 
@@ -21,6 +23,24 @@ QString MonthTitle(TDateTime d)
 }
 
 int Ord(TDayOfWeekName d) { return int(d); }
+
+// The drop-down's size: 187 x 124 holds an 8-point font; a wider font gets
+// columns where every weekday name keeps two pixels of air on either side,
+// rows as high as a line, and a title label (the width less 60) that holds
+// the longest month title.
+QSize PopupCalendarSize(const QFontMetrics &fm)
+{
+    int day = 0;
+    for (const std::string &name : AppFormat().ShortDayNames)
+        day = std::max(day, fm.horizontalAdvance(QString::fromStdString(name)));
+    int title = 0;
+    for (const std::string &month : AppFormat().LongMonthNames)
+        title = std::max(title, fm.horizontalAdvance(QString::fromStdString(month + ", 0000")));
+    const int width = std::max({187, 7 * (day + 4) + 2, title + 60});
+    // The calendar below the 20-pixel top: seven rows and six line gaps.
+    const int height = std::max(124, 20 + 7 * fm.height() + 6);
+    return {width, height};
+}
 } // namespace
 
 TUiTimerSpeedButton::TUiTimerSpeedButton(QWidget *parent) : TUiSpeedButton(parent)
@@ -318,8 +338,8 @@ TLocCalendar::TLocCalendar(QWidget *parent) : TUiCalendar(parent)
 
 TPopupCalendar::TPopupCalendar(QWidget *owner) : TPopupWindow(owner)
 {
-    resize(187, 124);
     setFont(QApplication::font("QMessageBox"));
+    resize(PopupCalendarSize(fontMetrics()));
     auto *top = new QWidget(this);
     const int T = width() - 2;
     top->setGeometry(1, 1, T, 18);

@@ -7,8 +7,13 @@
 #include "base/TextCodec.h"
 #include "celestial/CelNavCalc.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -385,4 +390,52 @@ TEST_F(CelestialWindow, LopListAfterAByteOrderMark)
     ASSERT_EQ(w->LopCount, 1);
     EXPECT_EQ(w->Lops[0].Astro, "Vega");
     EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 40);
+}
+
+// The real file dialogs, as a user meets them: a LOP list named without a
+// folder goes to the data folder (beside "LOPS.LST"), not into the folder the
+// program happened to be started from, and the open dialog starts there too.
+TEST_F(CelestialWindow, LopListDialogsStartInTheDataFolder)
+{
+    Open();
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    w->LopCount = 1;
+    QTemporaryDir elsewhere; // the current folder, as under "make run"
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    setPrompter(nullptr); // the program's own dialogs
+
+    QStringList folders; // where each file dialog started
+    QTimer user;
+    user.setInterval(20);
+    int ticks = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (++ticks > 250) { // 5 s: never leave a dialog blocking the run
+            ADD_FAILURE() << "no file dialog came up";
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                d->reject();
+            return;
+        }
+        if (!dlg || !dlg->isVisible())
+            return;
+        folders << QDir(dlg->directory()).canonicalPath();
+        if (dlg->acceptMode() == QFileDialog::AcceptSave) {
+            dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("noon"));
+            QMetaObject::invokeMethod(dlg, "accept", Qt::QueuedConnection);
+        } else {
+            dlg->reject();
+        }
+    });
+    user.start();
+    Click(w->BSaveLOPList);
+    Click(w->BOpenLOPList);
+    user.stop();
+    setPrompter(&prompts);
+    QDir::setCurrent(startedIn);
+
+    const QString data = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(folders, QStringList({data, data}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath("noon.bll")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere.path()).filePath("noon.bll")));
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,29 @@ TEST(LinkMarkEditor, BareSchemeRemovesTheLinkAndCancelChangesNothing)
     });
     EXPECT_FALSE(EditURLObject(nullptr, mark));
     EXPECT_EQ(mark.Name, "Buoy");
+}
+
+// The symbol list on screen: every symbol whole beside the vertical scroll
+// bar, and no horizontal scroll bar eating the list's last row.
+TEST(LinkMarkEditor, SymbolListShowsEverySymbolWhole)
+{
+    TLogCarta view;
+    TChtURLObject mark("", 1, 2, 0.1, "Pier", "BOAT");
+    Runner run([&](QDialog &d) {
+        auto &ed = dynamic_cast<TFormEditTChtURLObject &>(d);
+        ed.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&ed));
+        QListWidget *list = ed.LBBitmaps;
+        EXPECT_TRUE(list->verticalScrollBar()->isVisible()); // more symbols than rows
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        for (int i = 0; i < list->count(); ++i) {
+            const QImage img = list->item(i)->data(Qt::DecorationRole).value<QImage>();
+            EXPECT_LE(img.width(), list->viewport()->width()) << list->item(i)->text().toStdString();
+            EXPECT_LE(list->visualItemRect(list->item(i)).right(), list->viewport()->width() - 1);
+        }
+        return int(QDialog::Rejected);
+    });
+    EditURLObject(nullptr, mark);
 }
 
 TEST(ChartColoursDialog, ItemsShowColoursAndCellsApplyAtOnce)

@@ -7,12 +7,14 @@
 #include "chart/fchtset.h"
 #include "chartwin/fedposit.h"
 #include "controls/hintlike.h"
+#include "Pictures.h"
 #include "widgets/QtColor.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QProcess>
 #include <QHeaderView>
 #include <QPushButton>
@@ -201,6 +203,29 @@ TEST(ChartWindowEditor, DeletingAPointMarksTheDesktopChanged)
     EXPECT_EQ(e.route().PointCount(), 2);
     EXPECT_TRUE(w.Carta->RoutesChanged);
     EXPECT_EQ(e.cell(0, 5), "");
+}
+
+// The editor's three command buttons show a picture each, painted whole on
+// the button, and no letters standing in for one.
+TEST(ChartWindowEditor, CommandButtonsShowTheirPictures)
+{
+    Editor e;
+    TFormCartaNav &w = e.w();
+    QList<QImage> pictures;
+    for (QToolButton *b : {w.BDeletaRotaTrack, w.BClearAllRotas, w.BPrintRoute}) {
+        EXPECT_TRUE(b->text().isEmpty()) << b->toolTip().toStdString();
+        ASSERT_FALSE(b->icon().isNull()) << b->toolTip().toStdString();
+        ASSERT_TRUE(b->isVisible());
+        // The picture on the button's own background, which the search leaves out.
+        const QImage render = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = render.pixel(0, 0);
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(face);
+        QPainter(&picture).drawPixmap(0, 0, b->icon().pixmap(16, 16));
+        EXPECT_TRUE(bsv::test::FindPicture(render, picture, face)) << b->toolTip().toStdString();
+        EXPECT_FALSE(pictures.contains(picture));
+        pictures << picture;
+    }
 }
 
 TEST(ChartWindowEditor, DeleteRouteAndDeleteAll)

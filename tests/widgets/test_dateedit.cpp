@@ -139,6 +139,47 @@ TEST(DateEdit, ButtonOpensTheCalendarAndADayIsAccepted)
     EXPECT_EQ(changes.count(), 1);
 }
 
+// The drop-down in the program's font: every weekday name within its column
+// with a pixel of air on either side (names do not run into each other), the
+// days within their rows and the month title within its label, also with the
+// longer names of other languages.
+TEST(DateEdit, DropDownShowsWholeNamesInTheProgramsFont)
+{
+    const FormatSettings saved = AppFormat();
+    struct Names {
+        std::array<std::string, 7> days;
+        std::string september;
+    };
+    const Names sets[] = {
+        {{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}, "September"},
+        {{"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."}, "septembre"},
+        {{"dom.", "seg.", "ter.", "qua.", "qui.", "sex.", "sáb."}, "setembro"},
+    };
+    for (const Names &n : sets) {
+        AppFormat().ShortDayNames = n.days;
+        AppFormat().LongMonthNames[8] = n.september;
+        Form f;
+        f.e->SetDate(D(2027, 9, 29));
+        f.clickButton();
+        auto *p = qobject_cast<TPopupCalendar *>(f.e->Popup());
+        ASSERT_NE(p, nullptr);
+        const TLocCalendar *cal = p->Calendar();
+        const QFontMetrics fm = cal->fontMetrics();
+        for (int c = 0; c < 7; ++c) {
+            const QRect head = cal->CellRect(c, 0);
+            EXPECT_LE(fm.horizontalAdvance(cal->CellText(c, 0)) + 2, head.width()) << n.days[0] << " column " << c;
+            if (c > 0)
+                EXPECT_GT(head.left(), cal->CellRect(c - 1, 0).right());
+            EXPECT_LE(fm.height(), cal->CellRect(c, 1).height());
+        }
+        EXPECT_TRUE(QRect(QPoint(0, 0), p->size()).contains(QRect(cal->pos(), cal->size())));
+        const QLabel *title = p->TitleLabel();
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->width()) << title->text().toStdString();
+        p->CloseUp(false);
+    }
+    AppFormat() = saved;
+}
+
 TEST(DateEdit, ButtonWhileOpenAcceptsAndDoesNotReopen)
 {
     Form f;

@@ -149,7 +149,9 @@ TEST(PopupCalendar, KeysTitleAndAcceptingARelease)
 {
     QWidget owner;
     TPopupCalendar *p = CreatePopupCalendar(&owner);
-    EXPECT_EQ(p->size(), QSize(187, 124));
+    // 187 x 124 at the least; wider names widen it (see the date edit's tests).
+    EXPECT_GE(p->width(), 187);
+    EXPECT_GE(p->height(), 124);
     int accepted = 0, cancelled = 0;
     p->OnCloseUp = [&](TPopupWindow *, bool a) { (a ? accepted : cancelled)++; };
     p->SetValue(D(2025, 1, 31));
