@@ -397,15 +397,19 @@ void TLogCarta::EditColors()
 
 // ---- files ----
 
-void TLogCarta::LoadChart(const std::string &FileName, bool Merge)
+void TLogCarta::TakeDefaultColors(TObjList &Chart) const
 {
-    TObjList fresh = ReadChartFile(FileName);
-    // New polygons take the view's default colours.
-    for (auto &o : fresh)
+    for (auto &o : Chart)
         if (auto *pg = dynamic_cast<TChtPolygon *>(o.get()); pg && pg->UseDefaultColors) {
             pg->BGColor = m_landColor;
             pg->Color = m_shoreColor;
         }
+}
+
+void TLogCarta::LoadChart(const std::string &FileName, bool Merge)
+{
+    TObjList fresh = ReadChartFile(FileName);
+    TakeDefaultColors(fresh);
     ChartFileName = FileName;
     MissingChartFile.clear();
     if (Merge && ChartObjects) {
@@ -486,11 +490,7 @@ void TLogCarta::ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> C
         ResetColors();
         if (chartObjects) {
             ChartObjects = std::move(chartObjects);
-            for (auto &o : *ChartObjects)
-                if (auto *pg = dynamic_cast<TChtPolygon *>(o.get()); pg && pg->UseDefaultColors) {
-                    pg->BGColor = m_landColor;
-                    pg->Color = m_shoreColor;
-                }
+            TakeDefaultColors(*ChartObjects);
             ChartFileName = chartFile;
         } else if (const auto places = ChartObj->ChartPlaces(CacheDir); !places.empty()) {
             MissingChartFile = AbsolutePath(places.front());
@@ -653,6 +653,18 @@ void TLogCarta::DrawPositionMark(double Lon, double Lat)
     c.FillRect(QRect(X, Y, 1, 1));
     c.brushStyle = style;
     c.brushColor = colour;
+}
+
+void TLogCarta::TogglePositionMark(double Lon, double Lat, PenMode Mode, TColor Color)
+{
+    DrawOverMarker([&] {
+        Canvas &c = DrawCanvas();
+        c.penColor = Color;
+        c.penMode = Mode;
+        c.penWidth = 1;
+        DrawPositionMark(Lon, Lat);
+        c.penMode = PenMode::Copy;
+    });
 }
 
 void TLogCarta::DrawChartObjectNames()

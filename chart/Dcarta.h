@@ -136,6 +136,10 @@ public:
     void Clear();
     void DrawGrid();
     void DrawPositionMark(double Lon, double Lat);
+    // The position mark in a pen mode that inverts what lies under it (xor
+    // or not), drawn outside a redraw: drawing it again at the same place
+    // takes it away. The editors show a chosen point so.
+    void TogglePositionMark(double Lon, double Lat, PenMode Mode, TColor Color);
     void DrawChartObjectNames();
     TColor PenColor();
     void SetPenColor(TColor c);
@@ -201,6 +205,8 @@ private:
     void ForEachVisibleTrack(const std::function<void(TChtTrack &)> &f);
     void DrawObjects(bool Recalc, bool WithTracks);
     void ReplaceDesktop(TObjList &List, std::unique_ptr<TChtFileObject> ChartObj, const std::string &Name);
+    // Polygons of a chart read anew take the view's land and shore colours.
+    void TakeDefaultColors(TObjList &Chart) const;
     void ResetCurrentRoute();
     void ResetCurrentTrack();
 

@@ -260,16 +260,8 @@ void TFormEditaRotas::GridRouteColorClick()
 
 void TFormEditaRotas::DrawHighlight(const TChtPoint &P)
 {
-    if (!m_carta)
-        return;
-    m_carta->DrawOverMarker([&] {
-        Canvas &c = m_carta->DrawCanvas();
-        c.penColor = 0x00FFFF;
-        c.penMode = PenMode::Xor;
-        c.penWidth = 1;
-        m_carta->DrawPositionMark(P.Lon, P.Lat);
-        c.penMode = PenMode::Copy;
-    });
+    if (m_carta)
+        m_carta->TogglePositionMark(P.Lon, P.Lat, PenMode::Xor, clYellow);
 }
 
 void TFormEditaRotas::ToggleHighlight(TChtPoint *P)

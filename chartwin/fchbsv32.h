@@ -169,7 +169,6 @@ public:
     void EditGridRow(int Row);
     void TogglePointMarker(TChtPoliPoints *Obj, int Index);
     void ErasePointMarker();
-    void DrawInvertedMark(double Lon, double Lat);
     void DropSelectedPoint();
     static QString LegInfoText(const TChtPoint &P, const TChtPoint &Q);
     // "h:mm:ss" with unbounded hours.

@@ -412,23 +412,10 @@ void TFormCartaNav::FitPointGridColumns()
 
 // ---- points ----
 
-// The position mark in the pen's "not" mode: drawing it twice takes it away.
-void TFormCartaNav::DrawInvertedMark(double Lon, double Lat)
-{
-    Carta->DrawOverMarker([&] {
-        Canvas &c = Carta->DrawCanvas();
-        c.penColor = 0xFFFF;
-        c.penMode = PenMode::Not;
-        c.penWidth = 1;
-        Carta->DrawPositionMark(Lon, Lat);
-        c.penMode = PenMode::Copy;
-    });
-}
-
 void TFormCartaNav::TogglePointMarker(TChtPoliPoints *Obj, int Index)
 {
     const TChtPoint &p = Obj->GetPoint(Index);
-    DrawInvertedMark(p.Lon, p.Lat);
+    Carta->TogglePositionMark(p.Lon, p.Lat, PenMode::Not, clYellow);
     m_markLon = p.Lon;
     m_markLat = p.Lat;
     m_markShown = true;
@@ -440,7 +427,7 @@ void TFormCartaNav::ErasePointMarker()
 {
     if (!m_markShown)
         return;
-    DrawInvertedMark(m_markLon, m_markLat);
+    Carta->TogglePositionMark(m_markLon, m_markLat, PenMode::Not, clYellow);
     m_markShown = false;
 }
 

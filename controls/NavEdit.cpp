@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QValidator>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -53,19 +54,16 @@ void SetupPanel(QFrame *panel)
     panel->setBackgroundRole(QPalette::Base); // clWindow
 }
 
+bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool AllDigits(const QString &s) { return std::all_of(s.begin(), s.end(), IsDigit); }
+
 // A field takes digits only, however the text arrives (typed keys are
 // filtered before; this holds paste, cut and the X11 selection to the same
 // rule). Empty is allowed: leaving an empty field shows the value on entry.
 class DigitsValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        for (QChar c : input)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return Invalid;
-        return Acceptable;
-    }
+    State validate(QString &input, int &) const override { return AllDigits(input) ? Acceptable : Invalid; }
 };
 
 // The hemisphere field always holds one of its two letters, shown in upper
@@ -182,7 +180,7 @@ void TKvIntEdit::keyPressEvent(QKeyEvent *e)
             PostTab(this);
             return;
         }
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+        if (!IsDigit(c)) {
             QApplication::beep();
             return;
         }
@@ -193,11 +191,10 @@ void TKvIntEdit::keyPressEvent(QKeyEvent *e)
 // Composed text, should an input method send any, is held to digits too.
 void TKvIntEdit::inputMethodEvent(QInputMethodEvent *e)
 {
-    for (QChar c : e->commitString())
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
-            QApplication::beep();
-            return;
-        }
+    if (!AllDigits(e->commitString())) {
+        QApplication::beep();
+        return;
+    }
     QLineEdit::inputMethodEvent(e);
 }
 

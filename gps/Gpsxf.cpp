@@ -7,7 +7,7 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
-#include <QApplication>
+#include "widgets/UiUtils.h"
 #include <cctype>
 #include <cmath>
 
@@ -154,10 +154,7 @@ double FloatField(const TStringTokenizer &t, int i, bool emptyIsZero = false)
 
 std::function<void()> &TGpsInterface::BeepFunction()
 {
-    static std::function<void()> beep = [] {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::beep();
-    };
+    static std::function<void()> beep = ApplicationBeep;
     return beep;
 }
 

@@ -4,8 +4,8 @@
 #include "net/Base64.h"
 #include "widgets/Command.h"
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 
-#include <QApplication>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -35,11 +35,7 @@ bool IsConnectionLoss(int err)
 
 std::function<void()> &NetBeepFunction()
 {
-    static std::function<void()> beep = [] {
-        // A beep needs the GUI application; benchmarks run with a core one only.
-        if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-            QApplication::beep();
-    };
+    static std::function<void()> beep = ApplicationBeep;
     return beep;
 }
 

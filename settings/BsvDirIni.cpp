@@ -19,15 +19,16 @@ std::optional<std::string> &Dir()
 
 } // namespace
 
-std::string DataFolder()
+std::string XdgProgramFolder(const char *variable, const char *underHome)
 {
-    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG rules say.
-    const char *xdg = std::getenv("XDG_DATA_HOME");
+    const char *xdg = std::getenv(variable);
     if (xdg && *xdg == '/')
         return std::string(xdg) + "/brisavant";
     const char *home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/brisavant";
+    return std::string(home ? home : "") + "/" + underHome + "/brisavant";
 }
+
+std::string DataFolder() { return XdgProgramFolder("XDG_DATA_HOME", ".local/share"); }
 
 const std::string &StartupDir()
 {

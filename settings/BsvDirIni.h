@@ -8,7 +8,11 @@
 
 namespace bsv {
 
-// $XDG_DATA_HOME/brisavant, else ~/.local/share/brisavant (no trailing "/").
+// The program's folder in an XDG base directory, without a trailing "/":
+// $<variable>/brisavant, else ~/<underHome>/brisavant when the variable is
+// unset, empty or relative (the XDG rules call a relative path invalid).
+std::string XdgProgramFolder(const char *variable, const char *underHome);
+// $XDG_DATA_HOME/brisavant, else ~/.local/share/brisavant.
 std::string DataFolder();
 // The data folder with a trailing "/", created at the first call.
 const std::string &StartupDir();

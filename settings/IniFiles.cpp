@@ -4,6 +4,7 @@
 #include "base/Errors.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
+#include "settings/BsvDirIni.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,14 +17,7 @@ namespace {
 constexpr std::size_t npos = std::string::npos;
 }
 
-std::string TIniFile::ConfigFolder()
-{
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg)
-        return std::string(xdg) + "/brisavant";
-    const char *home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config/brisavant";
-}
+std::string TIniFile::ConfigFolder() { return XdgProgramFolder("XDG_CONFIG_HOME", ".config"); }
 
 std::string TIniFile::ResolvePath(const std::string &fileName)
 {

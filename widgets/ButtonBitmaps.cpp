@@ -243,11 +243,9 @@ void SetUpWindowButton(TExplorerButton *button, TButtonBitmap bitmap, TExplorerB
     button->SetBitmap(ButtonBitmap(bitmap));
     // Room for the bitmap, the caption and the drop-down mark beside it, so
     // that a size set for a caption alone does not cut the caption short.
-    const QFontMetrics fm(button->font());
-    const bool mark = (options & boPopupMark) && button->DropDownMenu();
-    const int need = 3 + ButtonBitmapSize + (mark ? 10 : 0) + 2 +
-                     fm.horizontalAdvance(StripAccelerators(button->Caption())) + 6;
-    const int height = ButtonBitmapSize + 8;
+    const QSize hint = button->sizeHint();
+    const int need = hint.width();
+    const int height = hint.height();
     if (button->minimumWidth() == button->maximumWidth() && button->minimumWidth() > 0)
         button->setFixedWidth(std::max(button->minimumWidth(), need));
     else

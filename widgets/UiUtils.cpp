@@ -127,6 +127,12 @@ void FitToText(QLineEdit *edit, const QString &sample)
 
 bool IsApplicationForeground() { return QApplication::activeWindow() != nullptr; }
 
+void ApplicationBeep()
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::beep();
+}
+
 void CentreOnScreen(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();

@@ -53,6 +53,9 @@ inline QString TextOfIdent(const QString &text) { return text; }
 void FitToText(QLineEdit *edit, const QString &sample);
 // True when one of this application's windows is the active window.
 bool IsApplicationForeground();
+// The application's beep; nothing where no GUI application runs (the
+// benchmarks run a core application only).
+void ApplicationBeep();
 
 // Places a window "centred on the screen": at the centre of the primary
 // screen's work area, by the size it will be shown at (its layout's minimum,

@@ -1,7 +1,7 @@
 #pragma once
-// The whole program's windows, created as start-up creates them, over a
-// start-up folder of their own, with the questions going to the given
-// prompter.
+// The whole program's windows, created as start-up creates them; Program
+// puts them over a start-up folder of their own, with the questions going
+// to the given prompter.
 #include "app/AppWindows.h"
 #include "astro/Astros.h"
 #include "settings/BsvDirIni.h"
@@ -12,6 +12,16 @@
 
 namespace bsv::test {
 
+// The program's windows as start-up creates them (the bodies first), with
+// no arguments on the command line.
+inline std::unique_ptr<TAppWindows> CreateProgramWindows()
+{
+    CreateAstros();
+    static char name[] = "brisavant";
+    static char *argv[] = {name, nullptr};
+    return std::make_unique<TAppWindows>(1, argv);
+}
+
 struct Program {
     QTemporaryDir dir;
     PrompterGuard guard;
@@ -20,10 +30,7 @@ struct Program {
     explicit Program(Prompter &p) : guard(p)
     {
         SetStartupDir(dir.path().toStdString() + "/");
-        CreateAstros();
-        static char name[] = "brisavant";
-        static char *argv[] = {name, nullptr};
-        windows = std::make_unique<TAppWindows>(1, argv);
+        windows = CreateProgramWindows();
     }
 };
 

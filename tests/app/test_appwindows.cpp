@@ -1,18 +1,33 @@
 // The whole program's windows: created in order, linked, and closed down
 // with their files written.
 #include "support_program.h"
+#include "../serial/PtyPair.h"
 
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
 #include "astro/Astros.h"
+#include "base/DateTime.h"
+#include "celestial/fBsv32.h"
+#include "chart/Dcarta.h"
+#include "chartwin/fchbsv32.h"
+#include "controls/NavEdit.h"
+#include "gps/fgpsxf.h"
+#include "serial/SerPort.h"
 #include "settings/BsvDirIni.h"
+#include "settings/DlgShowOnceMsg.h"
+#include "starfinder/fTAstroChart.h"
+#include "widgets/ComboEdits.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
+#include "widgets/SortGrid.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -55,19 +70,6 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
     EXPECT_EQ(left, 0);
 }
 
-#include "base/DateTime.h"
-#include "celestial/fBsv32.h"
-#include "chart/Dcarta.h"
-#include "chartwin/fchbsv32.h"
-#include "controls/NavEdit.h"
-#include "gps/fgpsxf.h"
-#include "starfinder/fTAstroChart.h"
-#include "widgets/ComboEdits.h"
-#include "widgets/SortGrid.h"
-#include "settings/DlgShowOnceMsg.h"
-#include <QLabel>
-#include <QPushButton>
-
 TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
 {
     ScriptedPrompter sp;
@@ -109,57 +111,85 @@ TEST(AppWindows, CelestialWindowHandsItsPlaceToTheStarFinderAndTheChart)
     SetShowMsgOnceRunner(nullptr);
 }
 
+namespace {
+
+// The program with its start window shown and a changed desktop never
+// saved, and a name no desktop can be saved under.
+struct ChangedDesktop : Program {
+    ScriptedPrompter &sp;
+    const QString bad = dir.filePath("no/such/folder/trip.bsv");
+    TFormBrisavantSplash &start = windows->Start();
+    TLogCarta &carta = *windows->Chart().Carta;
+
+    explicit ChangedDesktop(ScriptedPrompter &p) : Program(p), sp(p)
+    {
+        start.show();
+        carta.Routes.push_back(std::make_unique<TChtRoute>());
+        carta.Routes.back()->AddPoint("", 1, 2, 0);
+        carta.RoutesChanged = true;
+    }
+    // "Close" with the desktop saved under the bad name; the question that
+    // follows the failure gets `then`.
+    void CloseWithAFailedSave(Answer then)
+    {
+        sp.expect(PromptKind::Question, Answer::Yes)
+            .expectText(PromptKind::SaveFile, bad)
+            .expect(PromptKind::YesNoCancel, then);
+    }
+};
+
+} // namespace
+
 // Closing the program with a changed desktop whose save fails: the question
 // comes again (Yes, No, Cancel). Cancel keeps the program running; Yes offers
 // another name, and a cancelled name dialog brings the question back too.
 TEST(AppWindows, AFailedSaveAtExitAsksAgain)
 {
     ScriptedPrompter sp;
-    Program program(sp);
-    const QString bad = program.dir.filePath("no/such/folder/trip.bsv");
+    ChangedDesktop program(sp);
     const QString good = program.dir.filePath("trip.bsv");
     {
-        TAppWindows &windows = *program.windows;
-        TFormBrisavantSplash &start = windows.Start();
-        start.show();
-        TLogCarta &carta = *windows.Chart().Carta;
-        carta.Routes.push_back(std::make_unique<TChtRoute>());
-        carta.Routes.back()->AddPoint("", 1, 2, 0);
-        carta.RoutesChanged = true;
-
-        sp.expect(PromptKind::Question, Answer::Yes)
-            .expectText(PromptKind::SaveFile, bad)
-            .expect(PromptKind::YesNoCancel, Answer::Cancel);
+        TFormBrisavantSplash &start = program.start;
+        program.CloseWithAFailedSave(Answer::Cancel);
         QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
         EXPECT_TRUE(sp.allAnswered());
         EXPECT_TRUE(start.isVisible()); // still running
-        EXPECT_TRUE(carta.DesktopChanged());
+        EXPECT_TRUE(program.carta.DesktopChanged());
         ASSERT_GE(sp.asked.size(), 4u);
         EXPECT_EQ(sp.asked[0].text, "Desktop changed. Save?");
         EXPECT_EQ(sp.asked[2].kind, PromptKind::Error);
-        EXPECT_EQ(sp.asked[2].text, "Error creating file " + bad);
+        EXPECT_EQ(sp.asked[2].text, "Error creating file " + program.bad);
         EXPECT_EQ(sp.asked[3].text, "Desktop changed. Save?");
 
-        sp.expect(PromptKind::Question, Answer::Yes)
-            .expectText(PromptKind::SaveFile, bad)
-            .expect(PromptKind::YesNoCancel, Answer::Yes)
-            .expectCancel(PromptKind::SaveFile)
+        program.CloseWithAFailedSave(Answer::Yes);
+        sp.expectCancel(PromptKind::SaveFile)
             .expect(PromptKind::YesNoCancel, Answer::Yes)
             .expectText(PromptKind::SaveFile, good);
         QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
         EXPECT_TRUE(sp.allAnswered());
         EXPECT_FALSE(start.isVisible());
-        EXPECT_FALSE(carta.DesktopChanged());
+        EXPECT_FALSE(program.carta.DesktopChanged());
     }
     EXPECT_TRUE(QFileInfo::exists(good));
     EXPECT_TRUE(sp.unexpected.empty())
         << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
 }
 
-#include "../serial/PtyPair.h"
-#include "base/Errors.h"
-#include "serial/SerPort.h"
-#include <QThread>
+// After a failed save at exit, No gives the changes up knowingly: the
+// program ends and writes no desktop.
+TEST(AppWindows, NoAfterAFailedSaveAtExitEnds)
+{
+    ScriptedPrompter sp;
+    ChangedDesktop program(sp);
+    program.CloseWithAFailedSave(Answer::No);
+    QTest::mouseClick(program.start.BCloseBsv, Qt::LeftButton);
+    EXPECT_TRUE(sp.allAnswered());
+    EXPECT_FALSE(program.start.isVisible());
+    ASSERT_EQ(sp.asked.size(), 4u); // no question after the No
+    EXPECT_EQ(sp.asked[2].text, "Error creating file " + program.bad);
+    EXPECT_TRUE(QDir(program.dir.path()).entryList({"*.bsv"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(sp.unexpected.empty());
+}
 
 // Error boxes, and whether each came on the main thread.
 struct ThreadNotingPrompter : ScriptedPrompter {

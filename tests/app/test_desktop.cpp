@@ -3,6 +3,7 @@
 // after a run that ended maximised or minimised, and the error boxes raised
 // while a stay-on-top tool window is open.
 #include "QtTyping.h"
+#include "support_program.h"
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
@@ -58,12 +59,7 @@ protected:
     }
     void TearDown() override { TPRegistry::SetStoreFile(QString()); }
 
-    std::unique_ptr<TAppWindows> Program()
-    {
-        static char name[] = "brisavant";
-        static char *argv[] = {name, nullptr};
-        return std::make_unique<TAppWindows>(1, argv);
-    }
+    std::unique_ptr<TAppWindows> Program() { return test::CreateProgramWindows(); }
     QVariant Stored(const QString &key) const { return QSettings(store, QSettings::NativeFormat).value(key); }
     void Seed(const QString &key, const QString &value) const
     {

@@ -5,6 +5,8 @@
 // This process starts with fresh configuration and data folders (the test
 // main points XDG_CONFIG_HOME and XDG_DATA_HOME at new temporary folders),
 // and nothing asks for the start-up directory before the first test does.
+#include "support_program.h"
+
 #include "app/AppWindows.h"
 #include "app/FirstRun.h"
 #include "app/fBsvSpla.h"
@@ -22,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,8 +57,7 @@ struct ProgramRun {
     {
         oldCwd = QDir::currentPath();
         QDir::setCurrent(cwd);
-        CreateAstros();
-        windows = std::make_unique<TAppWindows>(1, argv);
+        windows = test::CreateProgramWindows();
         windows->Start().show();
     }
     ~ProgramRun()
@@ -64,8 +67,6 @@ struct ProgramRun {
     }
     ScriptedPrompter prompts;
     PrompterGuard guard{prompts};
-    char name[10] = "brisavant";
-    char *argv[2] = {name, nullptr};
     QString oldCwd;
     std::unique_ptr<TAppWindows> windows;
 };
@@ -76,7 +77,7 @@ TEST(FirstRun, NewcomerSeesTheWorldAndTheFilesStayInTheDataFolder)
 {
     const QString data = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/brisavant/";
     ASSERT_FALSE(QFileInfo::exists(data));
-    QTemporaryDir cwd1, cwd2;
+    QTemporaryDir cwd1, cwd2, cwd3;
     {
         ProgramRun run(cwd1.path());
         TFormCartaNav &chart = run.windows->Chart();
@@ -98,12 +99,27 @@ TEST(FirstRun, NewcomerSeesTheWorldAndTheFilesStayInTheDataFolder)
         EXPECT_EQ(PixelAt(*chart.Carta, -135, -25), land); // Australia
         EXPECT_EQ(PixelAt(*chart.Carta, 150, 10), sea);    // the Pacific
         EXPECT_FALSE(chart.Carta->DesktopChanged());       // nothing to save at exit
+        EXPECT_TRUE(run.prompts.unexpected.empty());
+    }
+    EXPECT_TRUE(QDir(cwd1.path()).isEmpty()) << QDir(cwd1.path()).entryList().join(' ').toStdString();
 
-        // A line of position saved in the celestial window, left hidden: a
-        // run that only shows the chart window still counts as a run.
+    // The next run, started from another folder, is no first run although
+    // the first only showed the chart window: it starts with the plain view.
+    // A line of position is saved in its celestial window.
+    {
+        ProgramRun run(cwd2.path());
+        TFormCartaNav &chart = run.windows->Chart();
+        EXPECT_EQ(chart.Carta->ChartObjectCount(), 0);
+        EXPECT_TRUE(chart.Carta->DesktopFileName.empty());
+        EXPECT_DOUBLE_EQ(chart.Carta->Escala().LonSpan, 1.665);
+
         // The show-once warnings are closed unticked, not run modally.
         SetShowMsgOnceRunner([](TFormShowMsgOnce &) { return int(QDialog::Rejected); });
+        QTest::mouseClick(run.windows->Start().BCelestialNavigation, Qt::LeftButton);
         TFormBsv32 &cel = run.windows->Celestial();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&cel));
+        QTabBar *pages = cel.TabbedNotebook1->tabBar();
+        QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(TFormBsv32::PageLOP).center());
         cel.EdLatitude->SetPosition(38.7);
         cel.EdLongitude->SetPosition(9.15);
         cel.EdGMTDate->SetDate(EncodeDate(2024, 1, 15));
@@ -118,19 +134,14 @@ TEST(FirstRun, NewcomerSeesTheWorldAndTheFilesStayInTheDataFolder)
     // The saved LOPs went to the data folder; nothing was written where the
     // program was started.
     EXPECT_EQ(QFileInfo(data + "LOPS.LST").size(), 419);
-    EXPECT_TRUE(QDir(cwd1.path()).isEmpty()) << QDir(cwd1.path()).entryList().join(' ').toStdString();
+    EXPECT_TRUE(QDir(cwd2.path()).isEmpty()) << QDir(cwd2.path()).entryList().join(' ').toStdString();
 
-    // The next run, started from another folder, finds the saved LOP and
-    // starts with the plain view.
+    // A run started from yet another folder finds the saved LOP.
     {
-        ProgramRun run(cwd2.path());
+        ProgramRun run(cwd3.path());
         EXPECT_EQ(run.windows->Celestial().LopCount, 1);
-        TFormCartaNav &chart = run.windows->Chart();
-        EXPECT_EQ(chart.Carta->ChartObjectCount(), 0);
-        EXPECT_TRUE(chart.Carta->DesktopFileName.empty());
-        EXPECT_DOUBLE_EQ(chart.Carta->Escala().LonSpan, 1.665);
     }
-    EXPECT_TRUE(QDir(cwd2.path()).isEmpty());
+    EXPECT_TRUE(QDir(cwd3.path()).isEmpty());
 }
 
 TEST(FirstRun, TheWorldChartGoesOnlyIntoAFolderWithoutAChart)

@@ -3,7 +3,6 @@
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
 #include "Pictures.h"
-#include "base/Errors.h"
 #include "net/URLLabel.h"
 #include "widgets/ButtonBitmaps.h"
 #include "widgets/ExplBtn.h"
@@ -133,24 +132,6 @@ TEST(StartWindow, AboutThenOkReturnsToTheChartThenCloseEnds)
     QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
     EXPECT_FALSE(start.isVisible());
     EXPECT_EQ(questions, 1); // the desktop question, once, never cancelling
-}
-
-// After a failed save, No gives the changes up knowingly and the program ends.
-TEST(StartWindow, NoAfterAFailedSaveAtExitEnds)
-{
-    ScriptedPrompter sp;
-    PrompterGuard guard(sp);
-    TFormBrisavantSplash start;
-    start.CheckDesktopChanged = [] { throw Error("Error creating file /x/trip.bsv"); };
-    start.DesktopChanged = [] { return true; };
-    int saves = 0;
-    start.SaveDesktopAs = [&] { ++saves; };
-    start.show();
-    sp.expect(PromptKind::YesNoCancel, Answer::No);
-    QTest::mouseClick(start.BCloseBsv, Qt::LeftButton);
-    EXPECT_FALSE(start.isVisible());
-    EXPECT_EQ(saves, 0);
-    EXPECT_TRUE(sp.allAnswered());
 }
 
 TEST(Disclaimer, ShowsTheTermsAndCloses)

@@ -32,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 
 namespace bsv::test {
@@ -95,9 +97,37 @@ public:
         w->CBSolHighPrecision->setChecked(true);
     }
 
-    static void Click(QWidget *button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+    // A control is clicked as a user clicks it: the notebook pages it lies
+    // on are brought to the front first, by a click on their tabs.
+    static void Click(QWidget *button)
+    {
+        ShowPagesOf(button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
     // Check boxes take clicks on their box and caption, at the left.
-    static void ClickBox(QWidget *box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+    static void ClickBox(QWidget *box)
+    {
+        ShowPagesOf(box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    static void ShowPagesOf(QWidget *control)
+    {
+        std::vector<std::pair<QTabWidget *, QWidget *>> pages; // innermost first
+        for (QWidget *c = control; c && !c->isWindow(); c = c->parentWidget()) {
+            QWidget *stack = c->parentWidget();
+            if (auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr)
+                if (tabs->indexOf(c) >= 0)
+                    pages.emplace_back(tabs, c);
+        }
+        for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+            auto [tabs, page] = *it;
+            if (tabs->currentWidget() == page)
+                continue;
+            QTabBar *bar = tabs->tabBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+            ASSERT_EQ(tabs->currentWidget(), page);
+        }
+    }
 
     void ShowPage(int page)
     {

@@ -367,9 +367,9 @@ TEST_F(CelestialWindow, TheTableShowsEveryColumnAndFiveRowsUnderAFixedHeader)
         SCOPED_TRACE(c);
         const QRect cell = g->visualItemRect(g->item(1, c));
         columns += fullyShown(cell);
-        for (int row = 1; row <= 20; ++row)
-            EXPECT_LE(g->fontMetrics().horizontalAdvance(g->Cell(c, row)), cell.width() - 4);
-        EXPECT_LE(header->fontMetrics().horizontalAdvance(titles[c]), header->sectionSize(c) - 4);
+        // The widths the view asks for to show every cell and the title whole.
+        EXPECT_GE(g->columnWidth(c), static_cast<const QAbstractItemView *>(g)->sizeHintForColumn(c));
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c));
     }
     EXPECT_EQ(columns, 8);
     auto rowsShown = [&] {

@@ -36,6 +36,7 @@ TRetaDeAltura Lop()
 
 void Type(QLineEdit *e, const QString &text)
 {
+    CelestialWindow::ShowPagesOf(e);
     e->setFocus();
     e->selectAll();
     QTest::keyClicks(e, text);

@@ -189,6 +189,8 @@ TEST(ChartColoursDialog, EditColorsRunsTheDialogOnTheView)
     TLogCarta view;
     Runner run([&](QDialog &d) {
         auto &f = dynamic_cast<TFormEditaLogCarta &>(d);
+        f.show(); // the runner stands in for exec(), which shows the dialog
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         QTest::mouseClick(f.ColorGrid, Qt::LeftButton, {}, f.ColorGrid->CellRect(TColorGrid::IndexOf(clBlack)).center());
         return int(QDialog::Accepted);
     });

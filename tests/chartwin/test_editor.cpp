@@ -16,13 +16,12 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QProcess>
+#include <QHeaderView>
 #include <QPushButton>
-#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -117,19 +116,16 @@ TEST(ChartWindowEditor, EveryColumnIsAsWideAsItsLongestText)
     Editor e;
     TFormCartaNav &w = e.w();
     QTableWidget *g = w.RouteGrid;
-    const QFontMetricsF fm(g->font());
-    auto need = [&](const QString &text) { return int(std::ceil(fm.horizontalAdvance(text))); };
-    // What the item delegate keeps on either side of a cell's text, and the grid line.
-    const int padding = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1) + 1;
+    const QAbstractItemView *view = g; // where the width a column asks for is public
     for (int row : {0, 1}) { // the route, then the track with its dates
         e.clickListRow(row);
         SCOPED_TRACE(row);
         for (int c = 0; c < g->columnCount(); ++c) {
-            EXPECT_GE(g->columnWidth(c), need(g->horizontalHeaderItem(c)->text()) + padding) << c;
-            for (int r = 0; r < g->rowCount(); ++r)
-                if (QTableWidgetItem *it = g->item(r, c))
-                    EXPECT_GE(g->columnWidth(c), need(it->text()) + padding)
-                        << r << "," << c << " \"" << it->text().toStdString() << "\"";
+            // The width the view itself asks for every cell to show whole
+            // (the item delegate's size of each text, and the grid line),
+            // and the width its title needs in the header.
+            EXPECT_GE(g->columnWidth(c), view->sizeHintForColumn(c)) << c;
+            EXPECT_GE(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)) << c;
         }
     }
     // The designed widths stay the least.
@@ -334,11 +330,16 @@ TEST(ChartWindowEditor, CommandsThatNeedSomethingToWorkOn)
 
 TEST(ChartWindowEditor, PrintWithoutSelectionIsAnError)
 {
-    Window win;
-    TFormCartaNav &w = win.w();
+    // The editor stays open after every route and track went: nothing to print.
+    Editor e;
+    TFormCartaNav &w = e.w();
+    e.prompts.expect(PromptKind::Question, Answer::Yes);
+    QTest::mouseClick(w.BClearAllRotas, Qt::LeftButton);
+    ASSERT_EQ(w.LBRoutesTracks->count(), 0);
+    ASSERT_EQ(w.SelectedRouteTrack(), nullptr);
     QTest::mouseClick(w.BPrintRoute, Qt::LeftButton);
-    ASSERT_FALSE(win.prompts.asked.empty());
-    EXPECT_EQ(win.prompts.asked.back().text, "No route/track selected");
+    ASSERT_FALSE(e.prompts.asked.empty());
+    EXPECT_EQ(e.prompts.asked.back().text, "No route/track selected");
 }
 
 TEST(ChartWindowEditor, MarksAndRoutesChosenFromTheChooser)

@@ -25,6 +25,7 @@ using namespace chartwintest;
 namespace {
 void OpenFixtureDesktop(Window &win)
 {
+    win.show(); // the tool button is clicked where it is on screen
     win.prompts.expectText(PromptKind::OpenFile, QString::fromStdString(ChartData("view_desk.bsv")));
     QTest::mouseClick(win.w().BCarregaDT, Qt::LeftButton);
 }
@@ -156,6 +157,7 @@ TEST(ChartWindowFrame, SaveOfANeverSavedDesktopAsksForAName)
     w.Carta->RoutesChanged = true;
     // No extension typed: the desktop's own is added.
     win.prompts.expectText(PromptKind::SaveFile, win.cacheFile("trip"));
+    win.show();
     QTest::mouseClick(w.BSaveDT, Qt::LeftButton);
     const QString saved = win.cacheFile("trip.bsv");
     EXPECT_TRUE(QFile::exists(saved));

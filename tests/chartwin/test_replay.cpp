@@ -29,6 +29,20 @@ struct Shown : Window {
         w().Carta->LatLonToXY(x, y, lon, lat);
         return w().Carta->Image().pixel(x, y) & 0xFFFFFF;
     }
+    // The track animation band shown as a user shows it: a click on its tab
+    // under the bands. The window then gives the band area the room it needs.
+    void showTrackBand()
+    {
+        TPanelManager *bands = w().PanelManager1;
+        QRect tab;
+        for (const TPanelManager::Tab &t : bands->CollapsedTabs())
+            if (t.band == w().MPanelTrackTime)
+                tab = t.rect;
+        ASSERT_FALSE(tab.isEmpty()) << "no tab for the closed band";
+        QTest::mouseClick(bands, Qt::LeftButton, {}, tab.center());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w().MPanelTrackTime->isVisible());
+    }
     void openDesk()
     {
         prompts.expectText(PromptKind::OpenFile, QString::fromStdString(ChartData("view_desk.bsv")));
@@ -68,8 +82,7 @@ TEST(ChartWindowReplay, ReplayStepsThroughTheTracksTimes)
     Shown s;
     TFormCartaNav &w = s.w();
     s.openDesk();
-    w.MPanelTrackTime->show();
-    w.PanelManager1->Relayout();
+    s.showTrackBand();
     QTest::mouseClick(w.BUpdateTimes, Qt::LeftButton);
     EXPECT_TRUE(s.prompts.asked.empty() || s.prompts.asked.back().kind != PromptKind::Information);
     const TDateTime start = EncodeDate(2024, 6, 1) + EncodeTime(10, 0, 0);
@@ -121,8 +134,7 @@ TEST(ChartWindowReplay, TheLopOverlaySurvivesAReplayStep)
     w.CurrentLop = Lop(0, 0, 90, 30);
     w.CurrentLopValid = true;
     w.OverlayMode = 1;
-    w.MPanelTrackTime->show();
-    w.PanelManager1->Relayout();
+    s.showTrackBand();
     QTest::mouseClick(w.BUpdateTimes, Qt::LeftButton);
     w.BarraTrackTime->setValue(700); // 12:48, past the crossing
     EXPECT_EQ(s.px(-0.5, -0.8), Rgb(clYellow)); // the overlay lies over the track
@@ -137,7 +149,7 @@ TEST(ChartWindowReplay, NothingToAnimate)
 {
     Shown s;
     TFormCartaNav &w = s.w();
-    w.MPanelTrackTime->show();
+    s.showTrackBand();
     QTest::mouseClick(w.BUpdateTimes, Qt::LeftButton);
     ASSERT_FALSE(s.prompts.asked.empty());
     EXPECT_EQ(s.prompts.asked.back().kind, PromptKind::Information);

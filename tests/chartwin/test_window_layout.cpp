@@ -79,10 +79,16 @@ QStringList FaultyControls(QWidget *window)
             out << Name(w) + " has an empty geometry";
             continue;
         }
-        // Cut by the window's edge (the cells of a scrolled view may be).
+        // Cut by the edge of its parent, or of any widget up to the window
+        // (the cells of a scrolled view may be).
         const bool scrolled = qobject_cast<QAbstractScrollArea *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
-        if (!scrolled && !window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())))
-            out << Name(w) + " lies partly outside the window";
+        for (const QWidget *c = w; !scrolled && c != window; c = c->parentWidget()) {
+            const QWidget *p = c->parentWidget();
+            if (!p->rect().contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size()))) {
+                out << Name(w) + " lies partly outside " + (p == window ? QStringLiteral("the window") : Name(p));
+                break;
+            }
+        }
         const TextRoom t = RoomOf(w);
         const QString plain = StripAccelerators(t.text);
         if (plain.isEmpty())

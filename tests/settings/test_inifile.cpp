@@ -119,8 +119,12 @@ TEST_F(IniFileTest, NameWithoutDirectoryLivesInConfigFolder)
         ini.WriteInteger("GpsInterface", "Baud", 19200);
     } // the destructor saves, creating the folder
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("cfg/brisavant/BSV32.INI")));
+    // Unset, or relative (which the XDG rules call invalid): under the home folder.
+    const std::string underHome = qgetenv("HOME").toStdString() + "/.config/brisavant";
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(TIniFile::ConfigFolder(), qgetenv("HOME").toStdString() + "/.config/brisavant");
+    EXPECT_EQ(TIniFile::ConfigFolder(), underHome);
+    qputenv("XDG_CONFIG_HOME", "rel/cfg");
+    EXPECT_EQ(TIniFile::ConfigFolder(), underHome);
     qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 

@@ -1,5 +1,8 @@
 // Test main for widget tests: one QApplication on the offscreen platform with
-// the Fusion style, so palette roles and metrics are the same on every machine.
+// the Fusion style, so palette roles and metrics are the same on every machine,
+// and a guard that fails a test whose clicks or keys reach what is not shown.
+#include "InputGuard.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -52,6 +55,7 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
+    bsv::test::GuardTestInput(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -94,6 +94,8 @@ TEST(DateEdit, YearDigitsAndBlanks)
     EXPECT_TRUE(e.TextIsEmpty());
     EXPECT_EQ(e.GetDate(), 0.0);
     // A partly typed date reads with its blanks, whatever character shows them.
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
     for (QChar blank : {QChar(' '), QChar('_')}) {
         SCOPED_TRACE(QString(blank).toStdString());
         e.SetBlanksChar(blank);
@@ -166,8 +168,9 @@ TEST(DateEdit, DropDownShowsWholeNamesInTheProgramsFont)
         for (int c = 0; c < 7; ++c) {
             const QRect head = cal->CellRect(c, 0);
             EXPECT_LE(fm.horizontalAdvance(cal->CellText(c, 0)) + 2, head.width()) << n.days[0] << " column " << c;
-            if (c > 0)
+            if (c > 0) {
                 EXPECT_GT(head.left(), cal->CellRect(c - 1, 0).right());
+            }
             EXPECT_LE(fm.height(), cal->CellRect(c, 1).height());
         }
         EXPECT_TRUE(QRect(QPoint(0, 0), p->size()).contains(QRect(cal->pos(), cal->size())));

@@ -98,6 +98,8 @@ TEST(ColorPalette, KeysMoveWrapAndReport)
     TPalColorButtonPalette p;
     std::vector<std::pair<bool, TColor>> chosen;
     p.OnColorChosen = [&](TPalColorButtonPalette *, bool other, TColor c) { chosen.push_back({other, c}); };
+    p.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
     struct Step {
         Qt::Key key;
         QPoint expect;
