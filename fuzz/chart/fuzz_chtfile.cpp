@@ -52,9 +52,8 @@ void RoundTrip(TObjList &list)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzApp<QGuiApplication>("fuzz_chtfile");
-    std::string text(reinterpret_cast<const char *>(data), size);
-    if (!IsValidUtf8(text))
-        text = Cp1252ToUtf8(text);
+    // Decoded as the chart reader decodes a file, byte-order mark included.
+    const std::string text = DecodeFileText(std::string_view(reinterpret_cast<const char *>(data), size));
     TObjList list;
     std::unique_ptr<TChtFileObject> chart;
     try {
