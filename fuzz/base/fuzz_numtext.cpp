@@ -21,16 +21,6 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::string Trimmed(const std::string &s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 // [sign] digits [. digits] [e|E [sign] digits], with a digit on one side of the dot.
 bool FollowsFloatGrammar(const std::string &t)
 {
@@ -62,7 +52,7 @@ bool FollowsFloatGrammar(const std::string &t)
 
 void CheckFloat(const std::string &s)
 {
-    const std::string t = Trimmed(s);
+    const std::string t = Trim(s);
     const std::optional<double> v = TryStrToFloat(s);
     errno = 0;
     const double oracle = FollowsFloatGrammar(t) ? std::strtod(t.c_str(), nullptr) : NAN;
@@ -91,7 +81,7 @@ void CheckFloat(const std::string &s)
 
 void CheckInt(const std::string &s)
 {
-    const std::string t = Trimmed(s);
+    const std::string t = Trim(s);
     const std::optional<std::int32_t> v = TryStrToInt(s);
     std::optional<std::int64_t> oracle;
     const bool sign = !t.empty() && (t[0] == '+' || t[0] == '-');
