@@ -3,9 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bsv {
 
@@ -173,19 +172,39 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
+int TryReadFileBytes(const std::string &path, std::string &bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buf[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno; // a folder in the file's place fails here
+            ::close(fd);
+            bytes.clear();
+            return err;
+        }
+        bytes.append(buf, std::size_t(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
 std::string ReadFileBytes(const std::string &path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        throw InOutError("File " + path + " not found", 2);
-    if (S_ISDIR(st.st_mode))
+    std::string bytes;
+    if (const int err = TryReadFileBytes(path, bytes)) {
+        if (err == ENOENT)
+            throw InOutError("File " + path + " not found", 2);
         throw InOutError("Cannot read " + path, 5);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw InOutError("Cannot read " + path, 5);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw InOutError("Cannot read " + path, 5);
+    }
     return bytes;
 }
 

@@ -22,8 +22,11 @@ std::string EncodeFileText(std::string_view utf8);
 // Splits decoded text into lines at LF, removing a trailing CR from each;
 // a final line without LF counts, an empty tail after the last LF does not.
 std::vector<std::string> SplitLines(std::string_view text);
-// Reads and decodes a whole file; throws InOutError("File <path> not found")
-// / ("Cannot read <path>").
+// Reads a whole file into bytes: 0, or the errno of the failure (ENOENT for
+// a missing file), with bytes left empty.
+int TryReadFileBytes(const std::string &path, std::string &bytes);
+// Reads a whole file; throws InOutError("File <path> not found") /
+// ("Cannot read <path>").
 std::string ReadFileBytes(const std::string &path);
 std::vector<std::string> ReadTextFileLines(const std::string &path);
 

@@ -10,9 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace bsv {
 
@@ -103,52 +101,17 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
     return f;
 }
 
-namespace {
-
-// The whole file, or false with the reason when it is there but cannot be
-// read. A missing file reads as empty.
-bool ReadWholeFile(const std::string &path, std::string &bytes, bool &missing, std::string &why)
-{
-    bytes.clear();
-    missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = errno == ENOENT;
-        why = std::strerror(errno);
-        return missing;
-    }
-    char buf[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        bytes.append(buf, std::size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
-} // namespace
-
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why)
 {
     lops.clear();
-    std::string bytes, reason;
-    bool missing = false;
-    if (!ReadWholeFile(path, bytes, missing, reason)) {
+    std::string bytes;
+    if (const int err = TryReadFileBytes(path, bytes)) {
+        if (err == ENOENT)
+            return TLopFileState::Missing;
         if (why)
-            *why = reason;
+            *why = std::strerror(err);
         return TLopFileState::Unreadable;
     }
-    if (missing)
-        return TLopFileState::Missing;
     std::vector<TRetaDeAltura> read;
     if (!DecodeRetaDeAlturaList(bytes, read)) {
         // Keep the damaged file for the user: the table is saved over
