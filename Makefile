@@ -28,8 +28,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/app/brisavant ]; then $(BUILD)/app/brisavant; \
-	else echo "The program brisavant is not built yet: only its libraries and tests exist so far."; fi
+	$(BUILD)/app/brisavant
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -24,7 +24,7 @@ void ApplyStartupFormats(FormatSettings &fs, const QLocale &locale)
         fs.ShortMonthNames[std::size_t(m - 1)] = locale.monthName(m, QLocale::ShortFormat).toStdString();
         fs.LongMonthNames[std::size_t(m - 1)] = locale.monthName(m, QLocale::LongFormat).toStdString();
     }
-    // The old platform counts Sunday as day 0; Qt counts Monday as 1 .. Sunday 7.
+    // Day 0 is Sunday in FormatSettings; Qt counts Monday as 1 .. Sunday 7.
     for (int d = 0; d < 7; ++d) {
         const int qtDay = d == 0 ? 7 : d;
         fs.ShortDayNames[std::size_t(d)] = locale.dayName(qtDay, QLocale::ShortFormat).toStdString();

@@ -3,9 +3,8 @@
 //
 // All angles are doubles in degrees unless a name says radians. Latitudes
 // and declinations are positive north, longitudes positive west. Every
-// routine is a pure function; failures the old runtime raised on (division
-// by zero, invalid operations) throw MathError here, because C++ would
-// otherwise carry inf or NaN on silently.
+// routine is a pure function; a division by zero or an invalid operation
+// throws MathError, because C++ would otherwise carry inf or NaN on silently.
 #include <string>
 #include <string_view>
 

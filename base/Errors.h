@@ -18,9 +18,9 @@ public:
     using Error::Error;
 };
 
-// A floating-point failure the old runtime raised on: division by zero,
-// an invalid operation or an overflow ("Division by zero",
-// "Invalid floating point operation").
+// A floating-point failure, checked for explicitly where C++ would carry
+// inf or NaN on silently: division by zero, an invalid operation or an
+// overflow ("Division by zero", "Invalid floating point operation").
 class MathError : public Error {
 public:
     using Error::Error;

@@ -225,7 +225,7 @@ bool parseDate(Cursor &c, TDateTime &out, const FormatSettings &fs)
             break;
         }
     }
-    int a, b, y3, yDigits = 0;
+    int yDigits = 0;
     c.skipBlanks();
     int v[3];
     int digits[3];
@@ -244,7 +244,6 @@ bool parseDate(Cursor &c, TDateTime &out, const FormatSettings &fs)
     } else {
         day = v[0]; month = v[1]; year = v[2]; yDigits = digits[2];
     }
-    (void)a; (void)b; (void)y3;
     if (yDigits <= 2)
         year = ExpandTwoDigitYear(year, fs);
     return TryEncodeDate(year, month, day, out);

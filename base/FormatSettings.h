@@ -1,6 +1,7 @@
 #pragma once
-// Date and time text in the old platform's format language, driven by an
-// explicit FormatSettings value (nothing switches a global).
+// Date and time text in a format language of letters ("dd/mm/yyyy",
+// "hh:nn:ss", ...), driven by an explicit FormatSettings value (nothing
+// switches a global).
 #include "DateTime.h"
 #include <array>
 #include <string>

@@ -17,7 +17,7 @@ std::string FormatFixed(double v, int decimals, int width = 0);
 // digits, the sign not counted: -5 at 2 is "-05").
 std::string FormatInt(std::int64_t v, int width = 0, bool zeroPad = false);
 // Shortest text of at most 15 significant digits without trailing zeros
-// (0.1 + 0.2 gives "0.3", 1e20 gives "1E20" like the old FloatToStr).
+// (0.1 + 0.2 gives "0.3", 1e20 gives "1E20").
 std::string FloatToStr(double v);
 inline std::string IntToStr(std::int64_t v) { return FormatInt(v); }
 

@@ -12,7 +12,7 @@
 // Kinds (case-blind): polygon, route, track, chart (file;lat;lon;span),
 // url (name;lat;lon;size;URL;symbol). Longitudes are west-positive.
 //
-// Files written by the old program (CR LF, Windows-1252) read as well as ours
+// Files with CR LF line ends and Windows-1252 text read as well as ours
 // (LF, Windows-1252 when every character fits, else UTF-8).
 #include "base/FormatSettings.h"
 #include "chart/ChtObjects.h"

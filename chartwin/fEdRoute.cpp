@@ -79,7 +79,7 @@ TFormEditaRotas::TFormEditaRotas(QWidget *parent)
     RouteGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     RouteGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     {
-        // The designed widths fit the old 8-point font; the texts must not be cut.
+        // The designed widths fit an 8-point font; with a larger one the texts must not be cut.
         const QFontMetrics fm(RouteGrid->font());
         const int pad = 2 * fm.horizontalAdvance(' ') + 6;
         const int widths[] = {23, 53, 56, 42, 56};

@@ -57,7 +57,7 @@ QTableWidget *MakePointGrid(QWidget *parent, const char *name)
     g->setHorizontalHeaderLabels({"#", "Lat", "Lon"});
     g->verticalHeader()->hide();
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The designed widths fit the old 8-point font; the texts must not be cut.
+    // The designed widths fit an 8-point font; with a larger one the texts must not be cut.
     const QFontMetrics fm(g->font());
     const int pad = 2 * fm.horizontalAdvance(' ') + 6;
     g->setColumnWidth(0, std::max(26, fm.horizontalAdvance("000") + pad));

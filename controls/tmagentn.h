@@ -36,7 +36,7 @@ public:
     bool Active() const { return m_active; }
     void SetActive(bool on);
     int TimerResolution() const { return m_timer.interval(); }
-    // A resolution of 0 or less stops the polling, as it did on the old timer.
+    // A resolution of 0 or less stops the polling; a positive one starts it again.
     void SetTimerResolution(int ms);
     TActionType ActionType() const { return m_actionType; }
     void SetActionType(TActionType t) { m_actionType = t; }

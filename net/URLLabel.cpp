@@ -12,7 +12,7 @@ TURLLabel::TURLLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, QColor(0, 0, 255)); // $FF0000 in the old BGR colours
+    pal.setColor(QPalette::WindowText, QColor(0, 0, 255)); // $FF0000 as the program's colour numbers write it (BGR)
     setPalette(pal);
     QFont f = font();
     f.setBold(true);

@@ -22,7 +22,7 @@ std::string DevicePathForPort(int comNumber);
 std::string DevicePathForName(const std::string &name);
 
 // Helpers of the port core's threads (the layer's part of waiting and writing).
-// Modem lines as the old status byte's states (0x10 CTS, 0x20 DSR, 0x40 RI,
+// Modem lines as the bits of the port's status byte (0x10 CTS, 0x20 DSR, 0x40 RI,
 // 0x80 DCD); false when the device has no modem lines (a pseudo-terminal).
 bool PosixModemLines(TDevHandle dev, std::uint8_t &states);
 // Writes what the device takes now: the count, 0 when it would block, or the

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of the settings components: keys and values below a root, kept
 // in the current user's QSettings store (native format). Key paths are written
-// with "\" as the old registry wrote them ("Software\Quorvel\...") and stored
+// with "\" as the stored settings name them ("Software\Quorvel\...") and stored
 // with "/" as QSettings separates groups.
 //
 // Value types: a text (REG_SZ) is a QString, an integer (REG_DWORD) an int,

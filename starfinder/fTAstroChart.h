@@ -62,7 +62,7 @@ public:
 
     int Charset() const { return 1; } // the default character set; fonts here carry none
     void SetCharset(int) {}
-    // Negative: the character height in pixels at 96 dpi, as the old fonts kept it.
+    // Negative: the character height in pixels at 96 dpi, as the stored font settings keep it.
     int Height() const;
     void SetHeight(int h);
     int Color() const { return m_getColor(); }

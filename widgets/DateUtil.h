@@ -65,7 +65,7 @@ TDateTime TextToDateByMaskDef(const QString &format, const QString &s, TDateTime
 // "MM/DD/YYYY", "DD/MM/YYYY" or "YYYY/MM/DD" by the order of fs.ShortDateFormat;
 // "MM/DD/YY", "DD/MM/YY", "YY/MM/DD" with two year digits.
 QString DefaultDateFormatText(bool fourDigits, const FormatSettings &fs = AppFormat());
-// The date edit's mask in the old mask language ("9" a digit that may be
+// The date edit's mask in the edit-mask language ("9" a digit that may be
 // blank, "!" trim leading blanks, ";1;" keep literals, then the blank
 // character): "!99/99/9999;1;_" (MDY, DMY) or "!9999/99/99;1;_" (YMD) with
 // four digits, "!99/99/99;1;_" with two. A Qt input mask of the same shape

@@ -1,6 +1,6 @@
 #pragma once
-// The component library's two extra cursors, known by the numbers the old
-// cursor table gave them: a pointing hand and a dragging hand.
+// The widgets' two extra cursors, known by their numbers in the cursor
+// table: a pointing hand and a dragging hand.
 #include <QCursor>
 
 namespace bsv {

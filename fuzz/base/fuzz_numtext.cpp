@@ -86,8 +86,8 @@ void CheckInt(const std::string &s)
     std::optional<std::int64_t> oracle;
     const bool sign = !t.empty() && (t[0] == '+' || t[0] == '-');
     if (t.size() > (sign ? 1u : 0u) && t[sign ? 1 : 0] == '$') {
-        // "$" and 1 to 8 hexadecimal digits, a sign before it as the old
-        // runtime took it, wrapped into 32 bits.
+        // "$" and 1 to 8 hexadecimal digits, a sign allowed before it,
+        // wrapped into 32 bits.
         const std::string h = t.substr(sign ? 2 : 1);
         bool ok = !h.empty() && h.size() <= 8;
         for (char c : h)

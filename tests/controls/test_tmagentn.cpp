@@ -129,7 +129,7 @@ TEST_F(AgentTest, InactiveDisarmsAndStopsTheTimer)
     EXPECT_TRUE(agent.TimerRunning());
     EXPECT_NEAR(agent.ArmedMoment(), now + 60 * kSecond, 1e-12);
 
-    agent.SetTimerResolution(0); // no polling, as with the old timer
+    agent.SetTimerResolution(0); // 0 stops the polling
     EXPECT_FALSE(agent.TimerRunning());
     agent.SetTimerResolution(250);
     EXPECT_TRUE(agent.TimerRunning());
