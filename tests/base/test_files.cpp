@@ -294,14 +294,14 @@ TEST_F(AtomicSaveTest, FilesThatOnlyLookLikeTemporariesSurvive)
         fs::remove(dir / linked);
         fs::create_hard_link(dir / "notes.txt", dir / linked);
         MakeOld((dir / linked).string());
-        const int open = ::open((dir / "trip.bsv.tmpopened").c_str(), O_RDONLY);
-        ASSERT_GE(open, 0);
+        const int heldOpen = ::open((dir / "trip.bsv.tmpopened").c_str(), O_RDONLY);
+        ASSERT_GE(heldOpen, 0);
 
         SetAtomicSaveUnnamedAllowed(unnamed);
         AtomicSave(path, "first");
         AtomicSave(path, "second");
         SetAtomicSaveUnnamedAllowed(true);
-        ::close(open);
+        ::close(heldOpen);
         EXPECT_EQ(ReadFileBytes(path), "second");
         EXPECT_EQ(FilesIn(dir), expected);
         for (const std::string &name : lookAlikes)
