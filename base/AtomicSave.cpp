@@ -3,6 +3,7 @@
 #include "base/TextCodec.h"
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,9 +22,17 @@ namespace {
 constexpr std::size_t kPiece = 64 * 1024;
 constexpr int kMaxLinks = 40;     // as the kernel's own limit on a chain of links
 constexpr int kNameAttempts = 100;
-constexpr const char *kTmpInfix = ".tmp";
-constexpr std::size_t kSuffixLength = 6;
+// A temporary is named ".<target's name><kMarker><kSuffixLength random
+// characters>": hidden, and marked as this program's own, so that no name a
+// user gives a file is ever taken for one.
+constexpr const char *kMarker = ".brisavant-save-";
+constexpr std::size_t kSuffixLength = 12;
+constexpr std::size_t kNameMax = 255; // bytes in one name on the usual file systems
 constexpr const char kSuffixChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A temporary unchanged for this long belongs to no running save: a save
+// writes its temporary without pause and renames it at once. The margin
+// covers clocks of a network file server that differ from ours.
+constexpr std::time_t kStaleSeconds = 60 * 60;
 
 AtomicSaveProbe g_probe = nullptr;
 bool g_unnamedAllowed = true;
@@ -53,14 +62,35 @@ std::string baseOf(const std::string &path)
     throw InOutError("Cannot write " + path + ": " + std::strerror(err), err);
 }
 
+// Seeded again in a child process, so that parent and child do not draw
+// the same names.
 std::string randomSuffix()
 {
-    thread_local std::mt19937 rng(std::random_device{}() ^ unsigned(::getpid()) ^
-                                  unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    thread_local std::mt19937 rng;
+    thread_local pid_t seededIn = 0;
+    if (seededIn != ::getpid()) {
+        seededIn = ::getpid();
+        rng.seed(std::random_device{}() ^ unsigned(seededIn) ^
+                 unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
     std::string s;
     for (std::size_t i = 0; i < kSuffixLength; ++i)
         s += kSuffixChars[rng() % (sizeof kSuffixChars - 1)];
     return s;
+}
+
+// The name of every temporary of target, less the random suffix. A long
+// name of the target is cut so that the temporary's name still fits.
+std::string temporaryPrefix(const std::string &target)
+{
+    const std::size_t room = kNameMax - 1 - std::strlen(kMarker) - kSuffixLength;
+    return "." + Utf8CutBytes(baseOf(target), room) + kMarker;
+}
+
+std::string temporaryName(const std::string &target)
+{
+    const std::string dir = dirOf(target);
+    return (dir == "/" ? "" : dir) + "/" + temporaryPrefix(target) + randomSuffix();
 }
 
 bool isTemporaryName(const std::string &name, const std::string &prefix)
@@ -90,12 +120,22 @@ struct Temporary {
     }
 };
 
-// Removes what interrupted saves of target left: temporaries named after it,
-// owned by this user, that no running save holds locked.
+bool unchangedForLong(const struct stat &st)
+{
+    const std::time_t now = std::time(nullptr);
+    return st.st_mtim.tv_sec <= now && now - st.st_mtim.tv_sec >= kStaleSeconds;
+}
+
+// Removes what interrupted saves of target left, and only that: a file is
+// removed when its name is one a save of target gives its temporary, it is
+// a plain file of this user with no other name, it has not changed for
+// kStaleSeconds, and no running save holds it locked. A save locks its
+// temporary the moment it exists, and it is new then, so neither test alone
+// can take a running save's temporary.
 void removeStaleTemporaries(const std::string &target)
 {
     const std::string dir = dirOf(target);
-    const std::string prefix = baseOf(target) + kTmpInfix;
+    const std::string prefix = temporaryPrefix(target);
     DIR *d = ::opendir(dir.c_str());
     if (!d)
         return;
@@ -108,9 +148,9 @@ void removeStaleTemporaries(const std::string &target)
         if (fd < 0)
             continue;
         struct stat st {}, now {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 && now.st_ino == st.st_ino &&
-            now.st_dev == st.st_dev)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+            unchangedForLong(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 &&
+            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
             ::unlink(full.c_str());
         ::close(fd);
     }
@@ -129,12 +169,11 @@ bool openUnnamed(const std::string &dir, Temporary &t)
     return true;
 }
 
-// A new file "<target>.tmpXXXXXX", locked at once so that no other save
-// takes it for stale.
+// A new named temporary, locked at once: no other save takes it for stale.
 void openNamed(const std::string &path, const std::string &target, Temporary &t)
 {
     for (int i = 0; i < kNameAttempts; ++i) {
-        const std::string name = target + kTmpInfix + randomSuffix();
+        const std::string name = temporaryName(target);
         t.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (t.fd >= 0) {
             t.name = name;
@@ -153,7 +192,7 @@ bool giveName(const std::string &path, const std::string &target, Temporary &t)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(t.fd);
     for (int i = 0; i < kNameAttempts; ++i) {
-        const std::string name = target + kTmpInfix + randomSuffix();
+        const std::string name = temporaryName(target);
         int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
         if (rc != 0 && errno == ENOENT) // no /proc: linking a descriptor needs a privilege
             rc = ::linkat(t.fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
@@ -196,6 +235,28 @@ void fill(const std::string &path, const std::string &target, int fd, std::strin
         fail(path, errno);
 }
 
+// The rename needs only the folder's permission; a file the user may not
+// write must not be replaced all the same. Checked with the credentials
+// the save runs with: a plain file by opening it for writing (without
+// truncating it), anything else by asking the kernel. A new file is the
+// folder's affair, and a folder in the target's place fails the rename.
+// Check and rename are two steps: a file made read-only between them is
+// still replaced, as it would be by any program that saves by rename.
+void requireWritable(const std::string &path, const std::string &target)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return;
+    if (S_ISREG(st.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            fail(path, errno);
+        ::close(fd);
+    } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        fail(path, errno);
+    }
+}
+
 } // namespace
 
 std::string AtomicSaveTarget(const std::string &path)
@@ -233,6 +294,7 @@ void AtomicSave(const std::string &path, std::string_view bytes)
         fill(path, target, t.fd, bytes);
     }
     probe(AtomicSaveStage::Named);
+    requireWritable(path, target);
     if (::rename(t.name.c_str(), target.c_str()) != 0)
         fail(path, errno);
     t.name.clear(); // it is the target now; the data reached the disk with fsync

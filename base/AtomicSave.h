@@ -7,10 +7,16 @@
 //
 // Where the file system allows it the temporary has no name while it is
 // written (O_TMPFILE), so a save killed mid-write leaves nothing behind; it
-// gets a name ("<target>.tmpXXXXXX") only for the instant before the rename.
-// Elsewhere the named temporary is written directly. Either way a save
-// removes the stale temporaries of its target that earlier, interrupted
-// saves left (named so, owned by this user and not held by a running save).
+// gets a name only for the instant before the rename. Elsewhere the named
+// temporary is written directly. A temporary's name is hidden and carries
+// this program's mark (".<name>.brisavant-save-" and 12 random letters or
+// digits); a save removes the temporaries of its target that interrupted
+// saves left, and nothing else: only names of that form, of this user,
+// unchanged for an hour and held by no running save.
+//
+// An existing target the user may not write is not replaced (the save fails
+// as for a folder the user may not write), though the rename alone would
+// need only the folder's permission.
 //
 // A target that is a symbolic link is not replaced: the link is followed
 // (also through further links) and the file it names is replaced.

@@ -2,6 +2,9 @@
 #include "base/Color.h"
 #include "base/Errors.h"
 #include "base/TextCodec.h"
+#include "NoFileOverride.h"
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace bsv;
 namespace fs = std::filesystem;
@@ -152,6 +156,16 @@ void StopHere(AtomicSaveStage stage)
         ::pause();
 }
 
+// Dates a file two hours back, as a temporary left long ago.
+void MakeOld(const std::string &file)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 2 * 60 * 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
 } // namespace
 
 TEST_F(AtomicSaveTest, SymbolicLinksAreFollowedToTheFileTheyName)
@@ -225,35 +239,146 @@ TEST_F(AtomicSaveTest, KilledSaveLeavesTheOldFileAndNoDebris)
         ASSERT_TRUE(WIFSIGNALED(status));
 
         EXPECT_EQ(ReadFileBytes(path), "old contents");
-        if (c.unnamed && c.stage == AtomicSaveStage::Writing)
+        if (c.unnamed && c.stage == AtomicSaveStage::Writing) {
             EXPECT_EQ(FilesIn(dir), std::set<std::string>{"LOPS.LST"}); // nothing had a name yet
-        else
-            EXPECT_EQ(FilesIn(dir).size(), 2u); // the killed save's temporary
+            continue;
+        }
+        std::set<std::string> left = FilesIn(dir);
+        left.erase("LOPS.LST");
+        ASSERT_EQ(left.size(), 1u); // the killed save's temporary
+        const std::string debris = (dir / *left.begin()).string();
+        EXPECT_EQ(debris.find(path), std::string::npos) << "a name a user could give the file: " << debris;
 
         SetAtomicSaveUnnamedAllowed(c.unnamed);
+        // Still new, it could be a running save's: it stays.
         AtomicSave(path, "next");
-        SetAtomicSaveUnnamedAllowed(true);
         EXPECT_EQ(ReadFileBytes(path), "next");
+        EXPECT_TRUE(fs::exists(debris));
+        // Old, but held locked by a save: it stays.
+        MakeOld(debris);
+        const int held = ::open(debris.c_str(), O_RDONLY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        AtomicSave(path, "again");
+        EXPECT_TRUE(fs::exists(debris));
+        ::close(held);
+        // Old and held by nobody: the next save removes it.
+        AtomicSave(path, "last");
+        SetAtomicSaveUnnamedAllowed(true);
+        EXPECT_EQ(ReadFileBytes(path), "last");
         EXPECT_EQ(FilesIn(dir), std::set<std::string>{"LOPS.LST"});
     }
 }
 
-TEST_F(AtomicSaveTest, TemporariesOfRunningSavesAndLookAlikesStay)
+// Files of the user's whose names look like temporaries survive a save in
+// both ways of saving, however old and unlocked they are: names the user
+// chose beside the target, one that is a second name (hard link) of another
+// file, one another program holds open, and names in the save's own form
+// that a save cannot have made.
+TEST_F(AtomicSaveTest, FilesThatOnlyLookLikeTemporariesSurvive)
+{
+    const std::string path = (dir / "trip.bsv").string();
+    const std::vector<std::string> lookAlikes = {
+        "trip.bsv.tmpbackup", "trip.bsv.tmp2024v1", "trip.bsv.tmpAbC123", "trip.bsv.tmp", "trip.bsv.tmpopened",
+        ".trip.bsv.brisavant-save-backup", ".trip.bsv.brisavant-save-ABCDEFGHIJKLM"};
+    const std::string linked = ".trip.bsv.brisavant-save-ABCDEFGHIJKL"; // a second name of notes.txt
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+        std::set<std::string> expected = {"trip.bsv", "notes.txt", linked};
+        for (const std::string &name : lookAlikes) {
+            std::ofstream((dir / name).string(), std::ios::binary) << "user's " << name;
+            MakeOld((dir / name).string());
+            expected.insert(name);
+        }
+        std::ofstream((dir / "notes.txt").string(), std::ios::binary) << "notes";
+        fs::remove(dir / linked);
+        fs::create_hard_link(dir / "notes.txt", dir / linked);
+        MakeOld((dir / linked).string());
+        const int heldOpen = ::open((dir / "trip.bsv.tmpopened").c_str(), O_RDONLY);
+        ASSERT_GE(heldOpen, 0);
+
+        SetAtomicSaveUnnamedAllowed(unnamed);
+        AtomicSave(path, "first");
+        AtomicSave(path, "second");
+        SetAtomicSaveUnnamedAllowed(true);
+        ::close(heldOpen);
+        EXPECT_EQ(ReadFileBytes(path), "second");
+        EXPECT_EQ(FilesIn(dir), expected);
+        for (const std::string &name : lookAlikes)
+            EXPECT_EQ(ReadFileBytes((dir / name).string()), "user's " + name);
+        EXPECT_EQ(ReadFileBytes((dir / linked).string()), "notes");
+    }
+}
+
+// Where there are no unnamed temporaries (network and FAT file systems),
+// saves of one file from two programs at once all succeed: one program's
+// clean-up never takes the other's temporary.
+TEST_F(AtomicSaveTest, TwoProgramsSavingOneFileWithNamedTemporariesAllSucceed)
+{
+    const std::string path = (dir / "LOPS.LST").string();
+    const std::string contents[2] = {std::string(3000, 'a'), std::string(5000, 'b')};
+    AtomicSave(path, "start");
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = ::fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            SetAtomicSaveUnnamedAllowed(false);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            int failed = 0;
+            for (int n = 0; n < 20000 && std::chrono::steady_clock::now() < end; ++n) {
+                try {
+                    AtomicSave(path, contents[i]);
+                } catch (const std::exception &e) {
+                    if (failed++ == 0)
+                        std::fprintf(stderr, "save failed: %s\n", e.what());
+                }
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
+    }
+    const std::string last = ReadFileBytes(path);
+    EXPECT_TRUE(last == contents[0] || last == contents[1]);
+    EXPECT_EQ(FilesIn(dir), std::set<std::string>{"LOPS.LST"});
+}
+
+// A file the user may not write is not replaced, though the folder allows
+// the rename, in both ways of saving and through a symbolic link; a file
+// the user may write and a new file are saved as ever.
+TEST_F(AtomicSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
 {
     const std::string path = (dir / "desk.bsv").string();
-    // A running save holds its temporary locked.
-    const std::string held = path + ".tmpAbC123";
-    const int fd = ::open(held.c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    // Names that only look like temporaries are the user's.
-    for (const char *other : {"desk.bsv.tmpAbC1234", "desk.bsv.tmp-old", "other.bsv.tmpAbC123"})
-        AtomicSave((dir / other).string(), "keep");
-    AtomicSave(path, "saved");
-    ::close(fd);
-    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"desk.bsv", "desk.bsv.tmpAbC123", "desk.bsv.tmpAbC1234",
-                                                   "desk.bsv.tmp-old", "other.bsv.tmpAbC123"}));
-    // Once nobody holds it, the next save of the file removes it.
-    AtomicSave(path, "again");
-    EXPECT_FALSE(fs::exists(held));
+    AtomicSave(path, "precious");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("desk.bsv", dir / "link.bsv");
+    bsv::test::NoFileOverride asUser;
+    if (!asUser.Works())
+        GTEST_SKIP() << "this system lets the tests write a read-only file";
+    for (bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporaries" : "named temporaries");
+        SetAtomicSaveUnnamedAllowed(unnamed);
+        for (const std::string &name : {path, (dir / "link.bsv").string()}) {
+            try {
+                AtomicSave(name, "replaced");
+                ADD_FAILURE() << name << " was replaced";
+            } catch (const InOutError &e) {
+                EXPECT_EQ(std::string(e.what()), "Cannot write " + name + ": Permission denied");
+            }
+        }
+        SetAtomicSaveUnnamedAllowed(true);
+        EXPECT_EQ(ReadFileBytes(path), "precious");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"desk.bsv", "link.bsv"}));
+    }
+    AtomicSave((dir / "new.bsv").string(), "new");
+    EXPECT_EQ(ReadFileBytes((dir / "new.bsv").string()), "new");
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+    AtomicSave((dir / "link.bsv").string(), "mine again");
+    EXPECT_EQ(ReadFileBytes(path), "mine again");
 }

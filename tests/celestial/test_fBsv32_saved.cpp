@@ -484,3 +484,53 @@ TEST_F(CelestialWindow, LopListDialogsStartInTheDataFolder)
     EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath("noon.bll")));
     EXPECT_FALSE(QFileInfo::exists(QDir(elsewhere.path()).filePath("noon.bll")));
 }
+
+// "LOPS.LST", stored when the window closes, and a list saved with "Save
+// LOP list" replace their file and nothing beside it: the user's files whose
+// names only look like a save's temporaries stay. A file the user may not
+// write is not replaced, though its folder is writable: saving the list
+// fails with an error, and "LOPS.LST" keeps the LOPs it held.
+TEST_F(CelestialWindow, LopFilesKeepTheUsersFilesAndWriteProtectedFiles)
+{
+    const QDir folder(dir.path());
+    const std::vector<std::string> lookAlikes = {"LOPS.LST.tmpbackup", "LOPS.LST.tmp2024v1", "watch.bll.tmpnotes"};
+    for (const std::string &name : lookAlikes)
+        WriteFile(folder.filePath(QString::fromStdString(name)).toStdString(), "user's " + name);
+    const QString typed = folder.filePath("watch");
+    const std::string list = typed.toStdString() + ".bll";
+    Open();
+    w->Lops[0] = Lop(10, 20, 6, 0);
+    w->LopCount = 1;
+    prompts.expectText(PromptKind::SaveFile, typed);
+    Click(w->BSaveLOPList);
+    prompts.expectText(PromptKind::SaveFile, typed).expect(PromptKind::Question, Answer::Yes);
+    Click(w->BSaveLOPList);
+    w.reset();
+    for (const std::string &name : lookAlikes)
+        EXPECT_EQ(ReadFileBytes(folder.filePath(QString::fromStdString(name)).toStdString()), "user's " + name);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), int(lookAlikes.size()) + 2);
+
+    const std::string lops = ReadFileBytes(LopsPath());
+    const std::string saved = ReadFileBytes(list);
+    ASSERT_EQ(ReadTextFileLines(list).size(), 2u);
+    for (const std::string &file : {LopsPath(), list})
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    {
+        NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests write a read-only file";
+        Open();
+        ASSERT_EQ(w->LopCount, 1);
+        w->Lops[1] = Lop(11, 21, -7, 90);
+        w->LopCount = 2;
+        prompts.expectText(PromptKind::SaveFile, typed).expect(PromptKind::Question, Answer::Yes);
+        Mark();
+        Click(w->BSaveLOPList);
+        EXPECT_EQ(ErrorSinceMark().toStdString(), "Cannot write " + list + ": Permission denied");
+        w.reset();
+    }
+    EXPECT_EQ(ReadFileBytes(list), saved);
+    EXPECT_EQ(ReadFileBytes(LopsPath()), lops);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), int(lookAlikes.size()) + 2);
+}

@@ -3,11 +3,13 @@
 // names, and files that start with a byte-order mark.
 #include "support_chartwin.h"
 
+#include "NoFileOverride.h"
 #include "chart/Dcarta.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace bsv;
@@ -193,4 +195,57 @@ TEST(ChartWindowDesktopFiles, FilesStartingWithAByteOrderMarkLoseNoLine)
     EXPECT_EQ(carta.ChartFileName, root.filePath("bom.cht").toStdString());
     EXPECT_EQ(carta.ChartObjectCount(), 3);
     EXPECT_EQ(carta.Routes.size(), 1u);
+}
+
+// "Save Desktop" replaces the desktop and nothing beside it: the user's
+// files whose names only look like a save's temporaries stay. A desktop the
+// user may not write is not replaced, though its folder is writable: the
+// save fails with the desktop writer's error and the desktop still counts
+// as changed.
+TEST(ChartWindowDesktopFiles, SaveDesktopKeepsTheUsersFilesAndAWriteProtectedDesktop)
+{
+    QTemporaryDir root;
+    CopyChart(root.filePath("coast.cht"));
+    const QString desktop = root.filePath("trip.bsv");
+    Window win;
+    win.show();
+    TFormCartaNav &w = win.w();
+    TLogCarta &carta = *w.Carta;
+    DrawOverChart(win, root.filePath("coast.cht"));
+    SaveDesktopAs(win, root.filePath("trip"));
+    ASSERT_EQ(carta.DesktopFileName, desktop.toStdString());
+
+    const QStringList lookAlikes = {"trip.bsv.tmp2024v1", "trip.bsv.tmpAbC123", "trip.bsv.tmpbackup"};
+    for (const QString &name : lookAlikes)
+        WriteAll(root.filePath(name), "user's " + name.toUtf8());
+    carta.Routes.back()->Name = "Second";
+    carta.RoutesChanged = true;
+    QTest::mouseClick(w.BSaveDT, Qt::LeftButton);
+    EXPECT_FALSE(carta.DesktopChanged());
+    EXPECT_TRUE(ReadAll(desktop).contains("O;Route;Second"));
+    for (const QString &name : lookAlikes)
+        EXPECT_EQ(ReadAll(root.filePath(name)), "user's " + name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"coast.cht", "trip.bsv"}) + lookAlikes);
+
+    const QByteArray saved = ReadAll(desktop);
+    ASSERT_TRUE(QFile::setPermissions(desktop, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    carta.Routes.back()->Name = "Third";
+    carta.RoutesChanged = true;
+    {
+        bsv::test::NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests write a read-only file";
+        const std::size_t asked = win.prompts.asked.size();
+        QTest::mouseClick(w.BSaveDT, Qt::LeftButton);
+        ASSERT_EQ(win.prompts.asked.size(), asked + 1);
+        EXPECT_EQ(win.prompts.asked.back().kind, PromptKind::Error);
+        EXPECT_EQ(win.prompts.asked.back().text, "Error creating file " + desktop);
+    }
+    EXPECT_EQ(ReadAll(desktop), saved);
+    EXPECT_EQ(QFileInfo(desktop).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_TRUE(carta.DesktopChanged());
+    EXPECT_EQ(carta.DesktopFileName, desktop.toStdString());
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden).size(), lookAlikes.size() + 2);
 }

@@ -171,7 +171,7 @@ TEST(ChartWindowFrame, SaveOfANeverSavedDesktopAsksForAName)
     EXPECT_TRUE(win.prompts.allAnswered());
     EXPECT_TRUE(win.prompts.unexpected.empty());
     // The save left no temporary file behind.
-    EXPECT_EQ(QDir(win.cache.path()).entryList(QDir::Files), QStringList{"trip.bsv"});
+    EXPECT_EQ(QDir(win.cache.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"trip.bsv"});
 }
 
 TEST(ChartWindowFrame, OverwriteQuestionGuardsAnExistingFile)

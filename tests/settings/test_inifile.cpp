@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace bsv;
 
 namespace {
@@ -167,4 +169,38 @@ TEST_F(IniFileTest, WriteFailureKeepsOldFileAndNeverEscapesDestructor)
         EXPECT_TRUE(ini.Modified());
     } // the destructor tries again and reports to standard error only
     EXPECT_EQ(Read(Path("sub")), "a file where the folder should be");
+}
+
+// Saving replaces the INI file and nothing beside it: the user's files whose
+// names only look like a save's temporaries stay. An INI file the user may
+// not write is not replaced, though its folder is writable, and its changes
+// stay pending.
+TEST_F(IniFileTest, SavingKeepsTheUsersFilesAndAWriteProtectedFile)
+{
+    const std::string p = Path("BSV32.INI");
+    Write(p, "[Cache]\nPath=/old\n");
+    const std::vector<std::string> lookAlikes = {"BSV32.INI.tmpnotes1", "BSV32.INI.tmpbackup"};
+    for (const std::string &name : lookAlikes)
+        Write(Path(name.c_str()), QByteArray::fromStdString("user's " + name));
+    {
+        TIniFile ini(p);
+        ini.WriteString("Cache", "Path", "/new");
+        ini.UpdateFile();
+    }
+    for (const std::string &name : lookAlikes)
+        EXPECT_EQ(Read(Path(name.c_str())), "user's " + name);
+    EXPECT_EQ(Read(p), "[Cache]\nPath=/new\n");
+
+    QFile::setPermissions(QString::fromStdString(p), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    {
+        bsv::test::NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests write a read-only file";
+        TIniFile ini(p);
+        ini.WriteString("Cache", "Path", "/lost?");
+        EXPECT_THROW(ini.UpdateFile(), InOutError);
+        EXPECT_TRUE(ini.Modified());
+    } // the destructor's try fails as well
+    EXPECT_EQ(Read(p), "[Cache]\nPath=/new\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(lookAlikes.size()) + 1);
 }
