@@ -12,9 +12,11 @@
 #include "base/MathUtil.h"
 #include "base/TextCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace bsv {
 
@@ -161,26 +163,6 @@ void EarthAt(double T, double &L, double &B, double &R)
 
 // x into [-180, 180).
 double Wrap180(double x) { return x - 360.0 * std::floor((x + 180.0) / 360.0); }
-
-// Whole days added or taken away until m lies in [0, 1] (ends included).
-double IntoUnitInterval(double m)
-{
-    if (m > 1.0)
-        return m - std::ceil(m - 1.0);
-    if (m < 0.0)
-        return m + std::ceil(-m);
-    return m;
-}
-
-// Whole days added or taken away until d lies in [-0.5, 0.5].
-double IntoHalfUnit(double d)
-{
-    if (d > 0.5)
-        return d - std::ceil(d - 0.5);
-    if (d < -0.5)
-        return d + std::ceil(-0.5 - d);
-    return d;
-}
 
 // x into [0, 360): the closed-interval Normalize360 leaves 360 as 360.
 double Reduce360(double x)
@@ -519,31 +501,181 @@ void TPlaneta::CalcPosition(double day, double month, double year, double hours)
 }
 
 // ---- rising, transit, setting -------------------------------------------------
+//
+// The events are searched on the body's own path through the sky rather than
+// predicted from its place at 0h: the altitude and the hour angle are sampled
+// every hour from 1h before the day to 1h after it, each sign change is
+// refined on the exact place, and a pair of crossings hidden between two
+// samples (the body grazing the standard altitude at a culmination) is found
+// by searching the extremum of the altitude. The status is then that of the
+// whole UT day, and a time near midnight belongs to the day it lies in.
 
 namespace {
 
-// A coordinate at 0h of the day before, the day and the day after, with
-// the differences of the three-point interpolation.
-struct ThreeDayValue {
-    double mid, a, b, c;
+constexpr double SampleStepHours = 1.0;
+// Times are refined to 0.0036 s.
+constexpr double TimeToleranceHours = 1e-6;
+// Between hourly samples sin(altitude) departs from the best sample by at
+// most cos(lat)·cos(dec)·w²/8 < 0.009 (w = 0.2625 rad/h, the Earth's turn):
+// an extremum further than this from the standard altitude cannot hide a
+// crossing.
+constexpr double GrazingMargin = 0.02;
 
-    ThreeDayValue(double before, double middle, double after)
-        : mid(middle), a(middle - before), b(after - middle), c(b - a)
+// The body's path on the day: sin(altitude) - sin(h0) and the local hour
+// angle in [-180, 180) at a time in hours from 0h UT of the day (any sign,
+// any size: the places are computed for the true instant).
+class DayPath {
+public:
+    struct Point {
+        double t, height, hourAngle;
+    };
+
+    DayPath(TAstro &body, double day, double month, double year, double latitude,
+            double longitude, double h0)
+        : body(body), day(day), month(month), year(year), longitude(longitude),
+          sinPhi(SinD(latitude)), cosPhi(CosD(latitude)), sinH0(SinD(h0))
     {
     }
-    // The value at n days from 0h of the middle day.
-    double At(double n) const { return mid + n / 2.0 * (a + b + n * c); }
+
+    Point At(double t) const
+    {
+        double gha, dec;
+        body.CalcGHADec(day, month, year, t, gha, dec);
+        const double lha = Wrap180(gha - longitude);
+        return {t, sinPhi * SinD(dec) + cosPhi * CosD(dec) * CosD(lha) - sinH0, lha};
+    }
+    double Height(double t) const { return At(t).height; }
+    double HourAngle(double t) const { return At(t).hourAngle; }
+
+private:
+    TAstro &body;
+    double day, month, year, longitude, sinPhi, cosPhi, sinH0;
 };
 
-// A neighbouring day's RA kept within 180 degrees of the middle day's (in [-180, 180)).
-double NextTo(double ra, double middle)
+// A root of f between a and b, where f(a) = fa and f(b) = fb differ in sign
+// (regula falsi, Illinois variant: a few steps for a smooth function).
+template <class F>
+double RootBetween(const F &f, double a, double fa, double b, double fb)
 {
-    ra = Wrap180(ra);
-    if (ra - middle > 180.0)
-        return ra - 360.0;
-    if (ra - middle < -180.0)
-        return ra + 360.0;
-    return ra;
+    double c = a;
+    int lastSide = 0;
+    for (int i = 0; i < 100; ++i) {
+        const double previous = c;
+        c = (a * fb - b * fa) / (fb - fa);
+        const double fc = f(c);
+        if (fc == 0.0 || (i > 0 && std::fabs(c - previous) < TimeToleranceHours))
+            break;
+        if ((fc > 0.0) == (fa > 0.0)) {
+            a = c;
+            fa = fc;
+            if (lastSide == 1)
+                fb *= 0.5;
+            lastSide = 1;
+        } else {
+            b = c;
+            fb = fc;
+            if (lastSide == -1)
+                fa *= 0.5;
+            lastSide = -1;
+        }
+    }
+    return c;
+}
+
+// The extremum of f between a and b (a maximum when top), by golden-section
+// search to 0.0001 h; only its sign matters to the caller.
+template <class F>
+DayPath::Point ExtremumBetween(const F &at, double a, double b, bool top)
+{
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    const double s = top ? 1.0 : -1.0;
+    DayPath::Point c = at(b - g * (b - a)), d = at(a + g * (b - a));
+    while (b - a > 1e-4) {
+        if (s * c.height > s * d.height) {
+            b = d.t;
+            d = c;
+            c = at(b - g * (b - a));
+        } else {
+            a = c.t;
+            c = d;
+            d = at(a + g * (b - a));
+        }
+    }
+    return s * c.height > s * d.height ? c : d;
+}
+
+// The crossings of the standard altitude and the upper transits on a
+// stretch of the body's path.
+struct PathEvents {
+    std::vector<double> rises, sets, transits; // hours, ascending
+};
+
+PathEvents EventsBetween(const DayPath &path, double from, double to)
+{
+    std::vector<DayPath::Point> p;
+    for (double t = from; t <= to + 1e-9; t += SampleStepHours)
+        p.push_back(path.At(t));
+    auto height = [&](double t) { return path.Height(t); };
+    auto hourAngle = [&](double t) { return path.HourAngle(t); };
+    auto at = [&](double t) { return path.At(t); };
+
+    PathEvents e;
+    auto crossing = [&](double a, double fa, double b, double fb) {
+        (fb > 0.0 ? e.rises : e.sets).push_back(RootBetween(height, a, fa, b, fb));
+    };
+    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+        const DayPath::Point &x = p[k], &y = p[k + 1];
+        if ((x.height > 0.0) != (y.height > 0.0))
+            crossing(x.t, x.height, y.t, y.height);
+        // The hour angle passes 0 going up; the jump from +180 to -180 is
+        // the lower culmination.
+        if (x.hourAngle < 0.0 && y.hourAngle >= 0.0 && y.hourAngle - x.hourAngle < 90.0)
+            e.transits.push_back(RootBetween(hourAngle, x.t, x.hourAngle, y.t, y.hourAngle));
+    }
+    for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+        const DayPath::Point &x = p[k - 1], &y = p[k], &z = p[k + 1];
+        const bool top = y.height >= x.height && y.height >= z.height;
+        const bool bottom = y.height <= x.height && y.height <= z.height;
+        const bool sameSide = (x.height > 0.0) == (y.height > 0.0) && (y.height > 0.0) == (z.height > 0.0);
+        if (!(top || bottom) || !sameSide || std::fabs(y.height) > GrazingMargin)
+            continue;
+        const DayPath::Point m = ExtremumBetween(at, x.t, z.t, top);
+        if ((m.height > 0.0) != (y.height > 0.0)) {
+            crossing(x.t, x.height, m.t, m.height);
+            crossing(m.t, m.height, z.t, z.height);
+        }
+    }
+    for (auto *v : {&e.rises, &e.sets, &e.transits})
+        std::sort(v->begin(), v->end());
+    return e;
+}
+
+bool WithinDay(double t) { return t >= 0.0 && t < 24.0; }
+
+// The first time of the list within the day; else the one nearest to the
+// day (NaN when the list is empty).
+double EventOfDay(const std::vector<double> &times)
+{
+    double best = std::nan("");
+    for (double t : times) {
+        if (WithinDay(t))
+            return t;
+        const double distance = t < 0.0 ? -t : t - 24.0;
+        if (std::isnan(best) || distance < (best < 0.0 ? -best : best - 24.0))
+            best = t;
+    }
+    return best;
+}
+
+bool HasEventWithinDay(const std::vector<double> &times)
+{
+    return std::any_of(times.begin(), times.end(), WithinDay);
+}
+
+void Append(std::vector<double> &to, const std::vector<double> &from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+    std::sort(to.begin(), to.end());
 }
 
 } // namespace
@@ -552,71 +684,36 @@ void TAstro::CalcRiseTransitSet(double day, double month, double year, double la
                                 double longitude, double &rise, double &set, double &transit,
                                 int &status)
 {
-    CalcPosition(day, month, year, 0.0);
-    const double alpha2 = Wrap180(RA), delta2 = Dec;
-    CalcPosition(day, month, year, -24.0);
-    const double alpha1 = NextTo(RA, alpha2), delta1 = Dec;
-    CalcPosition(day, month, year, 24.0);
-    const double alpha3 = NextTo(RA, alpha2), delta3 = Dec;
-    const ThreeDayValue alpha(alpha1, alpha2, alpha3);
-    const ThreeDayValue delta(delta1, delta2, delta3);
-
-    double meanST, apparentST;
-    SiderealTime(day, month, year, 0.0, meanST, apparentST);
-    const double theta0 = apparentST * 15.0;
-
-    const double sinPhi = SinD(latitude), cosPhi = CosD(latitude);
-    const double cosDelta2 = CosD(delta2);
-    // At a pole, or for a body at a celestial pole, the hour angle of
-    // rising is undefined: fail rather than carry inf or NaN into the times.
-    if (cosPhi == 0.0 || cosDelta2 == 0.0)
+    // At a pole the hour angle, and with it the transit, is undefined.
+    if (CosD(latitude) == 0.0)
         throw MathError::divisionByZero();
-
-    // m[0] transit, m[1] rising, m[2] setting, as fractions of the day.
-    double m[3];
-    m[0] = (alpha2 + longitude - theta0) / 360.0;
-    const double cosH0 = (SinD(h0) - sinPhi * SinD(delta2)) / (cosPhi * cosDelta2);
-    int count = 1;
-    if (cosH0 > 1.0) {
-        status = RiseSetAlwaysBelow;
-    } else if (cosH0 < -1.0) {
-        status = RiseSetAlwaysAbove;
-    } else {
-        status = RiseSetNormal;
-        const double H0 = ArcCosD(cosH0);
-        m[1] = m[0] - H0 / 360.0;
-        m[2] = m[0] + H0 / 360.0;
-        count = 3;
-    }
-
-    for (int iteration = 0; iteration < 5; ++iteration) {
-        for (int i = 0; i < count; ++i) {
-            m[i] = IntoUnitInterval(m[i]);
-            const double theta = theta0 + 360.985647 * m[i];
-            // The three places belong to 0h UT of their days, so the
-            // fraction of the day in UT interpolates them directly.
-            const double n = m[i];
-            const double H = theta - longitude - Wrap180(alpha.At(n));
-            if (i == 0) {
-                m[i] += IntoHalfUnit(-H / 360.0);
-                continue;
-            }
-            const double dec = delta.At(n);
-            const double cosDelta = CosD(dec);
-            const double h = ArcSinD(sinPhi * SinD(dec) + cosPhi * cosDelta * CosD(H));
-            const double divisor = 360.0 * cosDelta * cosPhi * SinD(H);
-            if (divisor == 0.0)
-                throw MathError::divisionByZero();
-            m[i] += (h - h0) / divisor;
+    const DayPath path(*this, day, month, year, latitude, longitude, h0);
+    PathEvents e = EventsBetween(path, -SampleStepHours, 24.0 + SampleStepHours);
+    const bool crosses = HasEventWithinDay(e.rises) || HasEventWithinDay(e.sets);
+    // An event missing from the day lies in a neighbouring one (the Moon
+    // comes about 50 minutes later each day, so once a month one of its
+    // events slips past midnight): look a day each way.
+    const bool lookFurther = crosses ? !HasEventWithinDay(e.rises) || !HasEventWithinDay(e.sets)
+                                     : e.transits.empty();
+    if (lookFurther) {
+        for (const PathEvents &more : {EventsBetween(path, -24.0, -SampleStepHours),
+                                       EventsBetween(path, 24.0 + SampleStepHours, 48.0)}) {
+            Append(e.rises, more.rises);
+            Append(e.sets, more.sets);
+            Append(e.transits, more.transits);
         }
     }
 
-    // Not reduced again: a time may lie a little outside 0..24 hours.
-    transit = m[0] * 24.0;
-    if (status == RiseSetNormal) {
-        rise = m[1] * 24.0;
-        set = m[2] * 24.0;
+    transit = EventOfDay(e.transits);
+    if (crosses) {
+        status = RiseSetNormal;
+        rise = EventOfDay(e.rises);
+        set = EventOfDay(e.sets);
+    } else {
+        status = path.Height(12.0) > 0.0 ? RiseSetAlwaysAbove : RiseSetAlwaysBelow;
     }
+    // Callers may read the body's place of the next day, 0h.
+    CalcPosition(day, month, year, 24.0);
 }
 
 bool CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,

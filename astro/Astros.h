@@ -47,13 +47,16 @@ public:
     // True when JD and the cached JD round (half to even) to the same day.
     virtual bool IsCachedFor(double jd) const;
     virtual float GetMagnitude() const;
-    // Rising, transit and setting on the given day at the given place (see
-    // the status codes). Times are hours UT of that day; after the last
-    // correction they are not reduced, so one may lie slightly below 0 or
-    // above 24 (the day before or after). Outputs the status does not list
-    // are left untouched. Leaves RA and Dec at the body's place of the next
-    // day, 0h. Throws MathError at a pole (latitude +-90) or where a divisor
-    // of the correction becomes exactly 0.
+    // Rising, transit and setting on the given UT day at the given place (see
+    // the status codes): the moments the centre's geocentric altitude
+    // crosses h0 and the local hour angle passes 0. The status is that of the
+    // whole day. Each time is the first such event within the day, in hours
+    // UT of the day; when the day has none (an event slipped past midnight),
+    // the one nearest to the day, below 0 (the day before) or from 24 up (the
+    // next day), or NaN when there is none within a day of it (near the
+    // poles). Outputs the status does not list are left untouched. Leaves RA
+    // and Dec at the body's place of the next day, 0h. Throws MathError at a
+    // pole (latitude +-90).
     virtual void CalcRiseTransitSet(double day, double month, double year, double latitude,
                                     double longitude, double &rise, double &set,
                                     double &transit, int &status);

@@ -188,6 +188,54 @@ std::string EventTimeLine(const std::string &label, int kind, double hours)
     return label + t + "GMT" + note;
 }
 
+namespace {
+
+void AddEventTime(std::vector<std::string> &lines, const std::string &label, int kind, double hours)
+{
+    if (!std::isnan(hours))
+        lines.push_back(EventTimeLine(label, kind, hours));
+}
+
+} // namespace
+
+std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double month, double year,
+                                             double latitude, double longitude)
+{
+    double rise = 0, set = 0, transit = 0;
+    int status = -1;
+    body.CalcRiseTransitSet(day, month, year, latitude, longitude, rise, set, transit, status);
+    std::vector<std::string> lines;
+    switch (status) {
+    case RiseSetNormal:
+        AddEventTime(lines, "Rise:", 1, rise);
+        AddEventTime(lines, "Merid.:", 1, transit);
+        AddEventTime(lines, "Set   :", 1, set);
+        break;
+    case RiseSetAlwaysBelow:
+        lines.push_back("Body always below horizon");
+        break;
+    case RiseSetAlwaysAbove:
+        lines.push_back("Body always above horizon");
+        AddEventTime(lines, "Merid.:", 1, transit);
+        break;
+    default:
+        break;
+    }
+    return lines;
+}
+
+std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double month, double year,
+                                            double latitude, double longitude)
+{
+    double morning = 0, evening = 0;
+    std::vector<std::string> lines;
+    if (CalcCivilTwilight(body, day, month, year, latitude, longitude, morning, evening)) {
+        AddEventTime(lines, "morning civil twilight:", 2, morning);
+        AddEventTime(lines, "evening civil twilight:", 2, evening);
+    }
+    return lines;
+}
+
 TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, double e)
 {
     TMeridianPosition p;

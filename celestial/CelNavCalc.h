@@ -3,6 +3,7 @@
 // height of eye, the fix from the saved lines of position with its report,
 // the saved-LOP file "LOPS.LST", the event-time report lines and the position
 // from the Sun's meridian passage.
+#include "astro/Astros.h"
 #include "astro/NavCalc.h"
 #include "chart/LopOverlay.h"
 
@@ -72,6 +73,19 @@ TLopListRead ReadLopList(const std::string &path, int room);
 // takes 24 off with ",next day". Kind 1 gives the time with seconds, kind 2
 // hours and minutes.
 std::string EventTimeLine(const std::string &label, int kind, double hours);
+
+// The rising, transit and setting lines of the body-data report for the GMT
+// date at the place (latitude +N, longitude +W): "Rise:", "Merid.:" and
+// "Set   :" when the body crosses its standard altitude that day, "Body
+// always below horizon", or "Body always above horizon" with "Merid.:";
+// nothing for the first point of Aries. An event with no time (none within
+// a day of the date, near the poles) has no line.
+std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double month, double year,
+                                             double latitude, double longitude);
+// The morning and evening civil twilight lines, or none when the body does
+// not cross -6 degrees that day.
+std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double month, double year,
+                                            double latitude, double longitude);
 
 // Position from the Sun's meridian passage: the observed altitude ho, the
 // declination dec, the GMT hours of the passage h and the equation of time

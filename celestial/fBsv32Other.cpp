@@ -31,9 +31,7 @@ void TFormBsv32::BCalcAstroDadosClick()
     MemoAstroDados->clear();
     TAstro &body = *AstroAtual;
 
-    double rise = 0, set = 0, transit = 0;
-    int status = -1;
-    body.CalcRiseTransitSet(GMTDay, GMTMonth, GMTYear, ApLat, ApLon, rise, set, transit, status);
+    const std::vector<std::string> events = RiseTransitSetLines(body, GMTDay, GMTMonth, GMTYear, ApLat, ApLon);
 
     double gha = 0, dec = 0;
     body.CalcGHADec(GMTDay, GMTMonth, GMTYear, GMTHours, gha, dec);
@@ -59,31 +57,13 @@ void TFormBsv32::BCalcAstroDadosClick()
         add("Not visible (negative altitude)");
     add("Hc:" + AngleToStrDM1(hc, " -") + " Hi:" + AngleToStrDM1(hi, " -") + " Az.calc:" + FormatFixed(zn, 2, 6) +
         DegreeSign);
-    switch (status) {
-    case RiseSetNormal:
-        add(EventTimeLine("Rise:", 1, rise));
-        add(EventTimeLine("Merid.:", 1, transit));
-        add(EventTimeLine("Set   :", 1, set));
-        break;
-    case RiseSetAlwaysBelow:
-        add("Body always below horizon");
-        break;
-    case RiseSetAlwaysAbove:
-        add("Body always above horizon");
-        add(EventTimeLine("Merid.:", 1, transit));
-        break;
-    default:
-        break;
-    }
+    for (const std::string &l : events)
+        add(l);
     if (dynamic_cast<TEstrela *>(&body))
         add("Mag:" + F41(body.GetMagnitude()));
-    if (&body == Sol) {
-        double morning = 0, evening = 0;
-        if (CalcCivilTwilight(body, GMTDay, GMTMonth, GMTYear, ApLat, ApLon, morning, evening)) {
-            add(EventTimeLine("morning civil twilight:", 2, morning));
-            add(EventTimeLine("evening civil twilight:", 2, evening));
-        }
-    }
+    if (&body == Sol)
+        for (const std::string &l : CivilTwilightLines(body, GMTDay, GMTMonth, GMTYear, ApLat, ApLon))
+            add(l);
 }
 
 void TFormBsv32::CalcMeridianPassage()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace bsv;
 
@@ -167,4 +168,44 @@ TEST_F(RiseSet, CivilTwilightRestoresStandardAltitudeAfterAFailure)
     double morning, evening;
     EXPECT_THROW(CalcCivilTwilight(*Lua, 1, 1, 2024, 90.0, 0.0, morning, evening), MathError);
     EXPECT_EQ(Lua->h0, 0.125);
+}
+
+// Near the poles the Sun and the Moon may cross the standard altitude once
+// and then stay on one side for days: every day still has an answer, each
+// time lies within a day of the date or is NaN (no such event that near),
+// and the body stands at h0 at each time given.
+TEST_F(RiseSet, NearThePolesEveryDayHasAnAnswer)
+{
+    int missing = 0, crossingDays = 0;
+    for (double lat : {89.5, -89.5, 80.0})
+        for (TAstro *body : {static_cast<TAstro *>(Sol), static_cast<TAstro *>(Lua)})
+            for (int d = 0; d < 365; ++d) {
+                const DateParts date = DecodeDate(EncodeDate(2025, 1, 1) + d);
+                SCOPED_TRACE(body->Name + " " + std::to_string(lat) + " day " + std::to_string(d));
+                double rise = Untouched, set = Untouched, transit = Untouched;
+                int status = -1;
+                body->CalcRiseTransitSet(date.day, date.month, date.year, lat, 30.0, rise, set, transit, status);
+                EXPECT_GE(transit, -24.0);
+                EXPECT_LT(transit, 48.0);
+                if (status != RiseSetNormal) {
+                    EXPECT_TRUE(status == RiseSetAlwaysAbove || status == RiseSetAlwaysBelow);
+                    continue;
+                }
+                ++crossingDays;
+                const bool riseInDay = rise >= 0 && rise < 24, setInDay = set >= 0 && set < 24;
+                EXPECT_TRUE(riseInDay || setInDay);
+                for (double t : {rise, set}) {
+                    if (std::isnan(t)) {
+                        ++missing;
+                        continue;
+                    }
+                    EXPECT_GE(t, -24.0);
+                    EXPECT_LT(t, 48.0);
+                    const DateParts at = DecodeDate(EncodeDate(date.year, date.month, date.day) + std::floor(t / 24));
+                    const double hours = t - 24 * std::floor(t / 24);
+                    EXPECT_NEAR(AltitudeAt(*body, at.year, at.month, at.day, hours, lat, 30.0), body->h0, 0.01);
+                }
+            }
+    EXPECT_GT(crossingDays, 0);
+    EXPECT_GT(missing, 0); // the Moon at 89.5 degrees: once a fortnight
 }

@@ -129,6 +129,16 @@ public:
         }
     }
 
+    // Picks a body from the drop-down list with the keys: Home, then Down
+    // until the body's line.
+    void ChooseBody(const QString &name)
+    {
+        TabInto(w->LBStars);
+        Key(Qt::Key_Home);
+        for (int i = w->LBStars->findText(name); i > 0; --i)
+            Key(Qt::Key_Down);
+    }
+
     void ShowPage(int page)
     {
         QTabBar *bar = w->TabbedNotebook1->tabBar();

@@ -1,6 +1,7 @@
 // The "Other Calculations" page: body data with rising, transit, setting
 // and twilight, and the position from the Sun's meridian passage.
 #include "ReferenceEphemeris.h"
+#include "ReferenceRiseSet.h"
 #include "support_window.h"
 
 #include "astro/Sextante.h"
@@ -29,6 +30,64 @@ QString LineStarting(const QStringList &lines, const QString &start)
 
 } // namespace
 
+// The days of the report's known faults, typed into the window as a user
+// does and reported with "Object data": the status of the UT day and every
+// time agree with the reference table (another ephemeris): the Sun above the
+// horizon all day at 69°42'N on 18/05/2031; the Moon above it all day at
+// 65°N on 10/01/2025; civil twilight on the last evening it exists and the
+// first day without it at 62°N; the Moon's rising or setting slipping past
+// midnight at 41°N, 52°N and 60°N.
+TEST_F(CelestialWindow, BodyDataRiseSetAndTwilightOfTheUTDay)
+{
+    Open();
+    const std::vector<RefRiseSet> table = LoadReferenceRiseSet();
+    struct Case {
+        const char *body, *date, *lat, *lon; // as typed
+        double latitude, longitude;          // the table's place
+    } cases[] = {
+        {"Sun", "18052031", "69420n", "019000e", 69.7, -19.0},
+        {"Moon", "10012025", "65000n", "020000w", 65.0, 20.0},
+        {"Sun", "30052025", "62000n", "010000e", 62.0, -10.0},
+        {"Sun", "31052025", "62000n", "010000e", 62.0, -10.0},
+        {"Moon", "12052025", "41000n", "074000w", 41.0, 74.0},
+        {"Moon", "02042025", "52000n", "013000e", 52.0, -13.0},
+        {"Moon", "27052025", "60000n", "030000w", 60.0, 30.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.body) + " " + c.date);
+        SetSight("Vega", EncodeDate(2000, 1, 1), 6, 10, 10, 0); // all else as before each case
+        ChooseBody(QString::fromLatin1(c.body));
+        ASSERT_EQ(w->LBStars->currentText(), QString::fromLatin1(c.body));
+        TabInto(w->EdGMTDate);
+        Type(QString::fromLatin1(c.date));
+        TabInto(w->EdGMTTime->Hours());
+        Type("120000");
+        TabInto(w->EdLatitude->Degrees());
+        Type(QString::fromLatin1(c.lat));
+        TabInto(w->EdLongitude->Degrees());
+        Type(QString::fromLatin1(c.lon));
+        ASSERT_NEAR(w->EdLatitude->Position(), c.latitude, 1e-9);
+        ASSERT_NEAR(w->EdLongitude->Position(), c.longitude, 1e-9);
+        Mark();
+        Click(w->BCalcAstroDados);
+        ASSERT_EQ(ErrorSinceMark(), QString());
+        std::vector<std::string> report;
+        for (const QString &l : MemoLines(w->MemoAstroDados))
+            report.push_back(l.toStdString());
+        const std::string date = report.empty() ? "" : report[0].substr(std::strlen(c.body) + 1, 10);
+        ASSERT_EQ(date, std::string(c.date, 2) + "/" + std::string(c.date + 2, 2) + "/" + std::string(c.date + 4));
+        const RefRiseSet *day = FindReferenceDay(table, c.body, date, c.latitude, c.longitude);
+        ASSERT_NE(day, nullptr);
+        const bool moon = std::string(c.body) == "Moon";
+        EXPECT_EQ(CheckEventLines(report, *day, (moon ? 2.0 : 1.0) / 60), "");
+        if (!moon) {
+            const RefRiseSet *twilight = FindReferenceDay(table, "Twilight", date, c.latitude, c.longitude);
+            ASSERT_NE(twilight, nullptr);
+            EXPECT_EQ(CheckEventLines(report, *twilight, 1.0 / 60), "");
+        }
+    }
+}
+
 TEST_F(CelestialWindow, SunDataWithRiseSetAndTwilight)
 {
     Open();
@@ -44,10 +103,11 @@ TEST_F(CelestialWindow, SunDataWithRiseSetAndTwilight)
     EXPECT_EQ(m[3], "Semi-diameter: 16.0'");
     EXPECT_EQ(m[4], "In assumed position:");
     EXPECT_TRUE(m[5].startsWith("Hc:49"));
-    // 40S 150E in October: the Sun rose the day before (GMT) and sets the same day.
-    EXPECT_TRUE(LineStarting(m, "Rise:").endsWith("GMT,day before") || LineStarting(m, "Rise:").endsWith("GMT"));
+    // 40S 150E in October: on the GMT day the Sun sets at 08:17 and rises
+    // again at 19:14 (python3-ephem: 8.2905 h and 19.2382 h).
+    EXPECT_NEAR(EventLineHours(LineStarting(m, "Rise:").toStdString(), "Rise:"), 19.2382, 1.0 / 60);
     EXPECT_FALSE(LineStarting(m, "Merid.:").isEmpty());
-    EXPECT_FALSE(LineStarting(m, "Set   :").isEmpty());
+    EXPECT_NEAR(EventLineHours(LineStarting(m, "Set   :").toStdString(), "Set   :"), 8.2905, 1.0 / 60);
     EXPECT_FALSE(LineStarting(m, "morning civil twilight:").isEmpty());
     EXPECT_FALSE(LineStarting(m, "evening civil twilight:").isEmpty());
     EXPECT_TRUE(LineStarting(m, "Mag:").isEmpty());
