@@ -117,8 +117,11 @@ TEST(Fix, OnlyZeroAngleCrossingsGiveNoFix)
 {
     // Same azimuth seen from different AP latitudes: the lines meet (their
     // slopes differ by the cosine of the latitude) at an angle of 0, which
-    // weighs nothing; the fix would be 0 / 0.
-    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 0, 40), Lop(40, 20, 0, 40)};
+    // weighs nothing; the fix would be 0 / 0. The second LOP is drawn
+    // through the first one's AP, so that they meet there, on the globe:
+    // its intercept is that AP's offset along Zn, -30 cos 40 degrees.
+    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 0, 40),
+                                             Lop(40, 20, -30 * 60 * std::cos(40 * M_PI / 180), 40)};
     double lat, lon;
     ASSERT_TRUE(IntersectLOPs(lops[0], lops[1], lat, lon));
     EXPECT_EQ(ThrowText([&] { CalcFix(lops); }), "No crossing Found");

@@ -8,6 +8,8 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <QApplication>
+
 #include <cmath>
 
 using namespace bsv;
@@ -176,7 +178,7 @@ TEST_F(CelestialWindow, FailedCalculationsLeaveNoValidLop)
         {"negative height of eye", [](CelestialWindow &t) {
              t.w->CBDipUnit->setCurrentIndex(duMeters);
              t.w->EdDip->SetValue(-2);
-         }, "Invalid floating point operation", false},
+         }, "Height of eye / dip: a height of eye cannot be negative", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +194,90 @@ TEST_F(CelestialWindow, FailedCalculationsLeaveNoValidLop)
         EXPECT_FALSE(w->BSalvaReta->isEnabled());
     }
     EXPECT_THROW(w->SelectBody("sun"), Error); // case-sensitive
+}
+
+// Inputs that no sight can have are refused with a message that names the
+// field by its caption, and nothing is computed or saved from them. The
+// limits: an index error within 60' either way; Hs within 0..90 degrees
+// (0..180 with an artificial horizon, before it is halved); Ho within
+// 0..90 degrees; a height of eye not below the sea.
+TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
+{
+    const QString deg = QString::fromUtf8("\xC2\xB0");
+    const QString ieError =
+        "IE ('): an index error lies between -60.0' and 60.0'; a sextant further out must be adjusted first";
+    const QString hsError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 90" + deg;
+    const QString hsAhError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 180" + deg +
+                              " with an artificial horizon";
+    const QString hoError = "Sextant altitude (Hs): corrected, it gives H.corr "; // then Ho, then the range
+    const QString dipError = "Height of eye / dip: a height of eye cannot be negative";
+    enum Field { None, IE, Hs, Dip };
+    const struct Case {
+        const char *ie, *hsDeg, *hsMin, *dip;
+        int dipUnit;
+        bool artificialHorizon;
+        QString error; // empty: a good sight
+        Field field;   // the field that gets the focus
+    } cases[] = {
+        {"99999999999", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"1999", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"-60.5", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"60", "041", "00", "0", duMinutes, false, "", None}, // the limit itself
+        {"0", "120", "00", "0", duMinutes, false, hsError, Hs},
+        {"0", "120", "00", "0", duMinutes, true, "", None}, // halved: 60 degrees
+        {"0", "190", "00", "0", duMinutes, true, hsAhError, Hs},
+        {"0", "041", "00", "-2", duMeters, false, dipError, Dip},
+        {"0", "041", "00", "-2", duMinutes, false, "", None}, // a dip in minutes keeps its sign
+        // 89 59' + 60' of index error: Ho about 90 59'.
+        {"60", "089", "59", "0", duMinutes, false, hoError, Hs},
+        // 0 10' less 3.5' of dip (4 m) and 32' of refraction: Ho about -0 26'.
+        {"0", "000", "10", "4", duMeters, false, hoError, Hs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "IE " << c.ie << ", Hs " << c.hsDeg << " " << c.hsMin << ", dip "
+                                        << c.dip << " unit " << c.dipUnit << (c.artificialHorizon ? ", AH" : ""));
+        Open(); // nothing computed before
+        SetSight("Aries *", EncodeDate(2000, 1, 1), 0, 30, 60, 41);
+        w->CBDipUnit->setCurrentIndex(c.dipUnit);
+        if (c.artificialHorizon)
+            ClickBox(w->CBArtificialHorizonLOP);
+        // Typed as a user types them, each field entered with Tab.
+        TabInto(w->EdIE);
+        Type(QString::fromLatin1(c.ie));
+        TabInto(w->EdDip);
+        Type(QString::fromLatin1(c.dip));
+        TabInto(w->EdAltitude->Degrees());
+        Type(QString::fromLatin1(c.hsDeg));
+        TabInto(w->EdAltitude->Minutes());
+        Type(QString::fromLatin1(c.hsMin));
+        Mark();
+        Click(w->BCalcLOP);
+        const QString error = ErrorSinceMark();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_TRUE(w->CurrentLopValid);
+            EXPECT_TRUE(w->BSalvaReta->isEnabled());
+            continue;
+        }
+        if (c.error == hoError) {
+            EXPECT_TRUE(error.startsWith(hoError)) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(", which is not between 0" + deg + " and 90" + deg)) << error.toStdString();
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+        QWidget *field = c.field == IE ? static_cast<QWidget *>(w->EdIE)
+                         : c.field == Dip ? static_cast<QWidget *>(w->EdDip)
+                                          : static_cast<QWidget *>(w->EdAltitude);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
+        // Nothing computed, nothing to save.
+        EXPECT_FALSE(w->CurrentLopValid);
+        EXPECT_EQ(w->MemoLOP->toPlainText(), QString());
+        ASSERT_TRUE(w->BSalvaReta->isEnabled()); // as in a new window: it has nothing to save
+        Click(w->BSalvaReta);
+        EXPECT_EQ(prompts.asked.back().text, "Invalid LOP.");
+        EXPECT_EQ(w->LopCount, 0);
+    }
 }
 
 TEST_F(CelestialWindow, ArtificialHorizonHalvesTheAltitudeAndDropsTheLimbLine)
