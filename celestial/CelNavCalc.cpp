@@ -199,7 +199,7 @@ TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, doubl
     const double z = 90.0 - ho;
     p.LatSunNorth = dec - z;
     p.LatSunSouth = dec + z;
-    p.Lon = (h - 12.0) * 15.0 + e;
+    p.Lon = WrapLongitude((h - 12.0) * 15.0 + e); // near midnight GMT it runs past 180
     return p;
 }
 

@@ -415,3 +415,41 @@ TEST(LOPCrossing, LinesThatMeetOnlyBeyondAPoleDoNotCross)
     EXPECT_EQ(lat, 99);
     EXPECT_EQ(lon, 99);
 }
+
+TEST(LOPRecord, ValuesNoSightCanHaveAreRefusedByBothReaders)
+{
+    // Each case changes one field of a good record. The limits: AP within
+    // +-90 / +-180, index error within 60', Hs within 0..90 (stored halved
+    // for an artificial horizon), intercept within 90 degrees = 5400 NM.
+    const struct Case {
+        const char *what;
+        void (*change)(TRetaDeAltura &);
+        bool possible;
+    } cases[] = {
+        {"the good record", [](TRetaDeAltura &) {}, true},
+        {"intercept 99999999953.5 NM", [](TRetaDeAltura &r) { r.Intercept = 99999999953.5; }, false},
+        {"intercept -5400.1 NM", [](TRetaDeAltura &r) { r.Intercept = -5400.1; }, false},
+        {"intercept -5400 NM", [](TRetaDeAltura &r) { r.Intercept = -5400; }, true},
+        {"index error 1999'", [](TRetaDeAltura &r) { r.IndexError = 1999; }, false},
+        {"index error -60'", [](TRetaDeAltura &r) { r.IndexError = -60; }, true},
+        {"Hs 120", [](TRetaDeAltura &r) { r.InstrumentAltitude = 120; }, false},
+        {"Hs 90", [](TRetaDeAltura &r) { r.InstrumentAltitude = 90; }, true},
+        {"Hs -1", [](TRetaDeAltura &r) { r.InstrumentAltitude = -1; }, false},
+        {"AP latitude 267.7", [](TRetaDeAltura &r) { r.APLat = 267.7; }, false},
+        {"AP latitude -90", [](TRetaDeAltura &r) { r.APLat = -90; }, true},
+        {"AP longitude 401.7", [](TRetaDeAltura &r) { r.APLon = 401.7; }, false},
+        {"AP longitude -180", [](TRetaDeAltura &r) { r.APLon = -180; }, true},
+    };
+    FormatSettings fs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRetaDeAltura r = goldenRecord();
+        c.change(r);
+        EXPECT_EQ(LOPIsPossible(r), c.possible);
+        TRetaDeAltura back;
+        EXPECT_EQ(DecodeRetaDeAltura(EncodeRetaDeAltura(r).data(), back), c.possible);
+        const std::string line = LOPToLine(r, fs);
+        ASSERT_NE(line, LOPToLineError);
+        EXPECT_EQ(LineToLOP(line, back, fs), c.possible);
+    }
+}

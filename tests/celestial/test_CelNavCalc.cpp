@@ -221,4 +221,8 @@ TEST(MeridianPassage, LatitudesAndLongitude)
     EXPECT_DOUBLE_EQ(p.LatSunSouth, 40);
     EXPECT_DOUBLE_EQ(p.Lon, 0);
     EXPECT_DOUBLE_EQ(MeridianPassagePosition(60, 10, 14, -1).Lon, 29);
+    // Near 180: a passage at 00:06 GMT with the equation of time -3 degrees
+    // is (0.1 - 12) x 15 - 3 = -181.5, that is 178 30' W.
+    EXPECT_NEAR(MeridianPassagePosition(60, 10, 0.1, -3).Lon, 178.5, 1e-9);
+    EXPECT_NEAR(MeridianPassagePosition(60, 10, 23.9, 3).Lon, -178.5, 1e-9); // 178.5 + 3
 }

@@ -309,6 +309,35 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
     EXPECT_EQ(prompts.asked.size(), mark);
 }
 
+// LOPs that no sight can give (an intercept of 99999999953.5 NM, an AP at
+// latitude 267) never reach the table: "LOPS.LST" holding one counts as
+// damaged, and a LOP list skips its line as it skips any line it cannot read.
+TEST_F(CelestialWindow, ImpossibleLopsAreNotLoaded)
+{
+    TRetaDeAltura absurd = Lop(10, 20, 6, 0);
+    absurd.Intercept = 99999999953.5;
+    WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(10, 20, 6, 0), absurd}));
+    Open();
+    EXPECT_EQ(w->LopCount, 0);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+    EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
+
+    TRetaDeAltura offTheGlobe = Lop(10, 20, 6, 0);
+    offTheGlobe.APLat = 267.7;
+    const QString file = QDir(dir.path()).filePath("mixed.bll");
+    WriteFile(file.toStdString(), LopListText({Lop(10, 20, 6, 0), absurd, offTheGlobe, Lop(10, 20, 6, 90)}));
+    prompts.expectText(PromptKind::OpenFile, file);
+    Mark();
+    Click(w->BOpenLOPList);
+    EXPECT_EQ(ErrorSinceMark(), QString());
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_DOUBLE_EQ(w->Lops[1].Zn, 90);
+    Click(w->BCalcPosAstronomica);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    EXPECT_NEAR(w->Fix.Lat, 10.1, 1e-9);
+}
+
 // A "LOPS.LST" that is there but cannot be read is neither shown nor written
 // over at exit; the user is told why, once.
 TEST_F(CelestialWindow, UnreadableLopsFileIsKept)
