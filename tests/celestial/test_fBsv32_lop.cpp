@@ -196,6 +196,64 @@ TEST_F(CelestialWindow, FailedCalculationsLeaveNoValidLop)
     EXPECT_THROW(w->SelectBody("sun"), Error); // case-sensitive
 }
 
+// Two star sights whose assumed positions lie on either side of 180 (or on
+// one side, with the vessel on the other) give the fix where the vessel is.
+// Each sextant altitude is the one the stars had at the true position T:
+// Hc from the reference table's GHA and Dec, reduced by hand (Reduce above),
+// and Hs found from Ho by undoing Bennett's refraction
+// (Ho = Hs - (R0 - 0.06 sin(14.7 R0 + 13)) / 60, R0 at Hs); no dip, no index error.
+TEST_F(CelestialWindow, StarSightsAcross180GiveTheFixThere)
+{
+    const char *const ut = "2024-11-14 17:21:00";
+    struct Sight {
+        const char *body;
+        double apLat, apLon;
+    };
+    const struct Case {
+        const char *what;
+        double lat, lon; // T, west-positive
+        Sight sights[2];
+    } cases[] = {
+        {"APs 179 54 E and 179 54 W", 40, 180, {{"Denebola", 40, -179.9}, {"Procyon", 40, 179.9}}},
+        {"both APs west, the vessel at 179 56 E", 40, -(179 + 56 / 60.0),
+         {{"Denebola", 40, 179.8}, {"Procyon", 40.1, 179.9}}},
+        {"both APs east, the vessel at 179 57 W", -10, 179.95, {{"Denebola", -10, -179.8}, {"Procyon", -10.1, -179.7}}},
+    };
+    auto westOf = [](double lon, double from) { return std::fmod(lon - from + 540.0, 360.0) - 180.0; };
+    Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w->LopCount = 0;
+        for (const Sight &s : c.sights) {
+            const RefPlace place = ReferencePlace(ut, s.body);
+            const double ho = Reduce(place.dec, place.gha, c.lat, c.lon).hc;
+            double hs = ho;
+            for (int i = 0; i < 10; ++i) {
+                const double r0 = Refraction(hs);
+                hs = ho + (r0 - 0.06 * std::sin(Rad(14.7 * r0 + 13))) / 60;
+            }
+            const double day = std::trunc(place.when);
+            SetSight(s.body, day, (place.when - day) * 24, s.apLat, s.apLon, hs);
+            Mark();
+            Click(w->BCalcLOP);
+            ASSERT_EQ(ErrorSinceMark(), QString());
+            Click(w->BSalvaReta);
+            ASSERT_EQ(ErrorSinceMark(), QString());
+        }
+        ASSERT_EQ(w->LopCount, 2);
+        Mark();
+        Click(w->BCalcPosAstronomica);
+        EXPECT_EQ(ErrorSinceMark(), QString());
+        // Within 0.5' of T, with a longitude in (-180, 180].
+        EXPECT_NEAR(w->Fix.Lat, c.lat, 0.5 / 60);
+        EXPECT_NEAR(westOf(w->Fix.Lon, c.lon) * std::cos(Rad(c.lat)), 0, 0.5 / 60);
+        EXPECT_GT(w->Fix.Lon, -180);
+        EXPECT_LE(w->Fix.Lon, 180);
+        EXPECT_EQ(w->LAstroLon->text().toStdString(), "Lon: " + AngleToStrDM1(w->Fix.Lon, "WE"));
+        EXPECT_TRUE(MemoLines(w->MemoPosAstronomica).contains("LOPs 1 and 2:  0.0NM"));
+    }
+}
+
 // Inputs that no sight can have are refused with a message that names the
 // field by its caption, and nothing is computed or saved from them. The
 // limits: an index error within 60' either way; Hs within 0..90 degrees
@@ -274,8 +332,9 @@ TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
         EXPECT_FALSE(w->CurrentLopValid);
         EXPECT_EQ(w->MemoLOP->toPlainText(), QString());
         ASSERT_TRUE(w->BSalvaReta->isEnabled()); // as in a new window: it has nothing to save
+        Mark();
         Click(w->BSalvaReta);
-        EXPECT_EQ(prompts.asked.back().text, "Invalid LOP.");
+        EXPECT_EQ(ErrorSinceMark(), "Invalid LOP.");
         EXPECT_EQ(w->LopCount, 0);
     }
 }
