@@ -339,6 +339,33 @@ TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
     }
 }
 
+// The other page's Sun meridian passage, which gives a position from a
+// sextant altitude too, holds to the same limits; so does the body data,
+// which reads the index error and the height of eye.
+TEST_F(CelestialWindow, OtherCalculationsRefuseTheSameInputs)
+{
+    const QString deg = QString::fromUtf8("\xC2\xB0");
+    Open();
+    SetSight("Sun", EncodeDate(2021, 8, 18), 13 + 59 / 60.0, 0, 0, 120);
+    Mark();
+    Click(w->BPassagemMeridiana);
+    EXPECT_EQ(ErrorSinceMark(), "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 90" + deg);
+    EXPECT_EQ(MemoLines(w->MemoAstroDados), QStringList{"Position by meridian passage of the Sun"});
+    ClickBox(w->CBArtificialHorizonOther);
+    Mark();
+    Click(w->BPassagemMeridiana); // 120 with an artificial horizon: 60 degrees
+    EXPECT_EQ(ErrorSinceMark(), QString());
+    EXPECT_TRUE(MemoLines(w->MemoAstroDados).contains("Correcting for artificial horizon."));
+
+    SetSight("Sun", EncodeDate(2021, 8, 18), 13 + 59 / 60.0, 0, 0, 60, 0, duMinutes, 1999);
+    for (QPushButton *b : {w->BPassagemMeridiana, w->BCalcAstroDados}) {
+        SCOPED_TRACE(b->text().toStdString());
+        Mark();
+        Click(b);
+        EXPECT_TRUE(ErrorSinceMark().startsWith("IE ('): ")) << ErrorSinceMark().toStdString();
+    }
+}
+
 TEST_F(CelestialWindow, ArtificialHorizonHalvesTheAltitudeAndDropsTheLimbLine)
 {
     Open();
