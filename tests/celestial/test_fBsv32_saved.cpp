@@ -177,6 +177,13 @@ TEST_F(CelestialWindow, CockedHatReportWorkedByHand)
         // The plot is centred on the fix, in the longitude the report gives.
         EXPECT_NEAR(w->FixPlot->Escala().CenterLon, c.fixLon, 1e-6);
         EXPECT_NEAR(w->FixPlot->Escala().CenterLat, 0.041421, 1e-6);
+        // Every LOP shows on the plot, whichever side of 180 its AP lies.
+        const TEscalaCarta &e = w->FixPlot->Escala();
+        for (int i = 0; i < 3; ++i) {
+            const TLopGeometry g =
+                ComputeLopGeometry(w->Lops[i], {e.MinLat, e.MaxLat, e.MinLon, e.MaxLon}, w->ApLon, w->ApLat);
+            EXPECT_TRUE(g.LineVisible && g.SegmentVisible) << "LOP " << i + 1;
+        }
     }
 }
 
