@@ -2,6 +2,9 @@
 
 #include "astro/Trigonom.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace bsv {
 
 namespace {
@@ -20,6 +23,111 @@ double LongTerm(double year)
 {
     const double u = (year - 1820.0) / 100.0;
     return -20.0 + 32.0 * u * u;
+}
+
+// Observed Delta-T at 0h UTC on 1 January, seconds:
+// 32.184 s + (TAI - UTC) - (UT1 - UTC), with UT1 - UTC from the IERS EOP 14
+// C04 series (IERS Earth Orientation Centre, Paris Observatory) and TAI - UTC
+// from the IERS leap-second table (Bulletin C). Made by
+// tools/deltat/gen_deltat_table.py, which says where the files come from.
+struct Observed {
+    int year;
+    double seconds;
+};
+constexpr Observed ObservedDeltaT[] = {
+    {1972, 42.2295},
+    {1973, 43.3734},
+    {1974, 44.4847},
+    {1975, 45.4761},
+    {1976, 46.4582},
+    {1977, 47.5200},
+    {1978, 48.5347},
+    {1979, 49.5856},
+    {1980, 50.5390},
+    {1981, 51.3804},
+    {1982, 52.1665},
+    {1983, 52.9566},
+    {1984, 53.7883},
+    {1985, 54.3426},
+    {1986, 54.8706},
+    {1987, 55.3223},
+    {1988, 55.8195},
+    {1989, 56.3001},
+    {1990, 56.8553},
+    {1991, 57.5652},
+    {1992, 58.3092},
+    {1993, 59.1219},
+    {1994, 59.9845},
+    {1995, 60.7853},
+    {1996, 61.6287},
+    {1997, 62.2951},
+    {1998, 62.9659},
+    {1999, 63.4675},
+    {2000, 63.8286},
+    {2001, 64.0908},
+    {2002, 64.2999},
+    {2003, 64.4734},
+    {2004, 64.5737},
+    {2005, 64.6877},
+    {2006, 64.8451},
+    {2007, 65.1464},
+    {2008, 65.4573},
+    {2009, 65.7769},
+    {2010, 66.0700},
+    {2011, 66.3246},
+    {2012, 66.6030},
+    {2013, 66.9069},
+    {2014, 67.2810},
+    {2015, 67.6440},
+    {2016, 68.1025},
+    {2017, 68.5927},
+    {2018, 68.9676},
+    {2019, 69.2201},
+    {2020, 69.3611},
+    {2021, 69.3594},
+    {2022, 69.2945},
+};
+constexpr bool OneRowAYear()
+{
+    for (std::size_t i = 1; i < std::size(ObservedDeltaT); ++i)
+        if (ObservedDeltaT[i].year != ObservedDeltaT[i - 1].year + 1)
+            return false;
+    return true;
+}
+static_assert(OneRowAYear());
+constexpr double FirstObservedYear = ObservedDeltaT[0].year;
+constexpr double LastObservedYear = std::size(ObservedDeltaT) - 1 + FirstObservedYear;
+
+// Between two 1 Januaries the value is interpolated linearly.
+double FromObservations(double y)
+{
+    const auto i = static_cast<std::size_t>(std::floor(y - FirstObservedYear));
+    const Observed &a = ObservedDeltaT[i];
+    const Observed &b = ObservedDeltaT[i + 1];
+    return a.seconds + (b.seconds - a.seconds) * (y - a.year);
+}
+
+// Espenak and Meeus's expression for 2050 to 2150, which the prediction joins.
+constexpr double PredictionEnd = 2050.0;
+double Towards2150(double y) { return LongTerm(y) - 0.5628 * (2150.0 - y); }
+double Towards2150Rate(double y) { return 64.0 * (y - 1820.0) / 10000.0 + 0.5628; }
+
+// After the last observation no value can be known in advance. The
+// prediction starts at the last observed value with the rate of the last
+// observed year and bends, as a cubic in time (Hermite form), into the
+// expression for 2050 onwards with its value and rate there, so Delta-T and
+// its rate run on without a jump at either end.
+double Predicted(double y)
+{
+    constexpr std::size_t n = std::size(ObservedDeltaT);
+    const double y0 = LastObservedYear, p0 = ObservedDeltaT[n - 1].seconds;
+    const double r0 = ObservedDeltaT[n - 1].seconds - ObservedDeltaT[n - 2].seconds;
+    const double y1 = PredictionEnd, p1 = Towards2150(y1), r1 = Towards2150Rate(y1);
+    const double h = y1 - y0;
+    const double t = (y - y0) / h;
+    const double t2 = t * t, t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * p0 + (t3 - 2 * t2 + t) * h * r0 + (-2 * t3 + 3 * t2) * p1 +
+           (t3 - t2) * h * r1;
 }
 
 } // namespace
@@ -50,14 +158,14 @@ double DeltaT(double y)
         return Poly({21.20, 0.84493, -0.076100, 0.0020936}, y - 1920.0);
     if (y < 1961.0)
         return Poly({29.07, 0.407, -1.0 / 233.0, 1.0 / 2547.0}, y - 1950.0);
-    if (y < 1986.0)
+    if (y < FirstObservedYear)
         return Poly({45.45, 1.067, -1.0 / 260.0, -1.0 / 718.0}, y - 1975.0);
-    if (y < 2005.0)
-        return Poly({63.86, 0.3345, -0.060374, 0.0017275, 0.000651814, 0.00002373599}, y - 2000.0);
-    if (y < 2050.0)
-        return Poly({62.92, 0.32217, 0.005589}, y - 2000.0);
+    if (y < LastObservedYear)
+        return FromObservations(y);
+    if (y < PredictionEnd)
+        return Predicted(y);
     if (y < 2150.0)
-        return LongTerm(y) - 0.5628 * (2150.0 - y);
+        return Towards2150(y);
     return LongTerm(y);
 }
 

@@ -1,5 +1,6 @@
 #include "astro/NavCalc.h"
 
+#include "astro/Sextante.h"
 #include "base/Errors.h"
 #include "base/MathUtil.h"
 #include "base/NumText.h"
@@ -115,6 +116,13 @@ private:
 
 } // namespace
 
+bool LOPIsPossible(const TRetaDeAltura &r)
+{
+    auto within = [](double v, double limit) { return std::fabs(v) <= limit; }; // false for NaN
+    return within(r.APLat, 90.0) && within(r.APLon, 180.0) && within(r.IndexError, MaxIndexErrorMinutes) &&
+           r.InstrumentAltitude >= 0 && r.InstrumentAltitude <= MaxAltitude && within(r.Intercept, MaxInterceptNM);
+}
+
 TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r)
 {
     TRetaDeAlturaBytes b;
@@ -176,7 +184,7 @@ bool DecodeRetaDeAltura(const std::uint8_t *bytes, TRetaDeAltura &out)
     r.ArtificialHorizon = rd.u8(OffArtificialHorizon);
     r.Intercept = rd.f64(OffIntercept);
     r.Zn = rd.f64(OffZn);
-    if (rd.damaged)
+    if (rd.damaged || !LOPIsPossible(r))
         return false;
     out = std::move(r);
     return true;
@@ -299,6 +307,8 @@ bool LineToLOP(std::string_view line, TRetaDeAltura &out, const FormatSettings &
         r.Intercept = t.GetFloat(16);
         r.Zn = t.GetFloat(17);
         r.Comments = Utf8Left(t.GetToken(18), CommentsMaxChars);
+        if (!LOPIsPossible(r))
+            return false;
         out = std::move(r);
         return true;
     } catch (const Error &) {
@@ -324,7 +334,9 @@ struct LopLine {
     double m = 0, b = 0, lon = 0;
 };
 
-LopLine lopLine(const TRetaDeAltura &r)
+// refLon: the longitude the line's longitudes are counted from, so that two
+// assumed positions on either side of 180 lie side by side.
+LopLine lopLine(const TRetaDeAltura &r, double refLon)
 {
     const double cosLat = CosD(r.APLat);
     if (cosLat == 0)
@@ -332,7 +344,7 @@ LopLine lopLine(const TRetaDeAltura &r)
     // The intercept point: from the AP along the azimuth by the intercept.
     const double i = r.Intercept / 60.0;
     const double latP = r.APLat + i * CosD(r.Zn);
-    const double lonP = r.APLon - i * SinD(r.Zn) / cosLat;
+    const double lonP = LonDifference(r.APLon, refLon) - i * SinD(r.Zn) / cosLat;
     const double theta = r.Zn + 90.0; // the LOP runs across the azimuth
     LopLine l;
     if (std::fabs(CosD(theta)) < 1e-10) {
@@ -355,7 +367,10 @@ LopLine lopLine(const TRetaDeAltura &r)
 
 bool IntersectLOPs(const TRetaDeAltura &a, const TRetaDeAltura &b, double &lat, double &lon)
 {
-    const LopLine la = lopLine(a), lb = lopLine(b);
+    // Longitudes relative to A's assumed position: a fix between 179 E and
+    // 179 W is a few miles from both, not 358 degrees away from one.
+    const double refLon = CheckFinite(a.APLon);
+    const LopLine la = lopLine(a, refLon), lb = lopLine(b, refLon);
     double rlat, rlon;
     if (la.northSouth && lb.northSouth)
         return false;
@@ -374,8 +389,13 @@ bool IntersectLOPs(const TRetaDeAltura &a, const TRetaDeAltura &b, double &lat, 
         rlat = (la.b * lb.m - lb.b * la.m) / dm;
         rlon = (la.m != 0) ? (rlat - la.b) / la.m : (rlat - lb.b) / lb.m;
     }
-    lat = CheckFinite(rlat);
-    lon = CheckFinite(rlon);
+    CheckFinite(rlat);
+    CheckFinite(rlon);
+    // Lines that meet only beyond a pole do not cross on the globe.
+    if (std::fabs(rlat) > 90.0)
+        return false;
+    lat = rlat;
+    lon = WrapLongitude(refLon + rlon);
     return true;
 }
 

@@ -58,8 +58,19 @@ using TRetaDeAlturaBytes = std::array<std::uint8_t, RetaDeAlturaSize>;
 
 TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r);
 // False (out unspecified) for a damaged record: a length byte beyond its
-// field or a double that is not finite.
+// field, a double that is not finite, or values no sight can have
+// (LOPIsPossible).
 bool DecodeRetaDeAltura(const std::uint8_t *bytes, TRetaDeAltura &out);
+
+// Whether a record can come from a sight: its assumed position on the globe
+// (latitude within +-90, longitude within +-180), an index error and an
+// instrument altitude a sextant can give (Hs is stored halved for an
+// artificial horizon, so 0..90), and an intercept no longer than the
+// 5400 NM between two altitudes of 0 and 90 degrees. A record that cannot
+// is refused by both readers: DecodeRetaDeAltura counts it as damaged and
+// LineToLOP rejects its line.
+constexpr double MaxInterceptNM = 90.0 * 60.0;
+bool LOPIsPossible(const TRetaDeAltura &r);
 
 // Records back to back, as "LOPS.LST" holds them.
 std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);
@@ -79,7 +90,8 @@ extern const char *const LOPToLineError; // "Error saving LOP"
 
 // Parses a line written by LOPToLine into a fresh record (the computed,
 // lower-limb and artificial-horizon flags false). False when a field is
-// missing or fails to convert; fields beyond the nineteenth are ignored.
+// missing or fails to convert, or the values cannot come from a sight
+// (LOPIsPossible); fields beyond the nineteenth are ignored.
 bool LineToLOP(std::string_view line, TRetaDeAltura &r, const FormatSettings &fs = AppFormat());
 
 // The header line of LOP list files.
@@ -91,8 +103,11 @@ extern const char *const LOPListHeader;
 double LOPCrossingAngle(const TRetaDeAltura &a, const TRetaDeAltura &b);
 
 // Crossing of the two LOPs, as straight lines in latitude and longitude
-// near their assumed positions. False (outputs untouched) when they are
-// parallel to within rounding. Throws MathError for an assumed position at
+// near their assumed positions, with longitudes counted from A's assumed
+// position (so assumed positions on either side of 180 lie side by side);
+// the longitude comes back in (-180, 180]. False (outputs untouched) when
+// they are parallel to within rounding, or when the lines would meet only
+// beyond a pole (a latitude past +-90). Throws MathError for an assumed position at
 // latitude +-90, where the intercept point has no longitude.
 bool IntersectLOPs(const TRetaDeAltura &a, const TRetaDeAltura &b, double &lat, double &lon);
 

@@ -415,9 +415,20 @@ std::string DeclToAlmanacStr(double dec)
 
 // ---- sailings ---------------------------------------------------------------
 
+double LonDifference(double lon1, double lon2)
+{
+    double d = std::remainder(lon1 - lon2, 360.0); // [-180, 180], exact
+    if (d == -180.0)
+        d = 180.0;
+    return d;
+}
+
+double WrapLongitude(double lon) { return LonDifference(lon, 0.0); }
+
 double PlaneSailingDist(double lat1, double lon1, double lat2, double lon2)
 {
-    const double dep = CosD(lat1) * (lon1 - lon2) * 60.0;
+    // The shorter way round: 179.5 W to 179.5 E is one degree.
+    const double dep = CosD(lat1) * LonDifference(lon1, lon2) * 60.0;
     const double dlat = (lat1 - lat2) * 60.0;
     return std::sqrt(dep * dep + dlat * dlat);
 }
@@ -435,9 +446,19 @@ void GreatCircle(double lat1, double lon1, double lat2, double lon2,
         if (SinD(c2) == 0)
             return; // destination at a pole: the distance stands, no course
         const double v = CosD(c1) * CosD(dlon) - SinD(c1) * (CosD(c2) / SinD(c2));
+        const double sinDlon = SinD(dlon);
+        if (sinDlon == 0 && v != 0) {
+            // On one meridian or on opposite ones: the quotient below loses
+            // the side, and -v (cos phi1 tan phi2 - sin phi1 cos dlon) alone
+            // says whether the path starts north (over the north pole when
+            // the meridians are opposite) or south.
+            course = v < 0 ? 0.0 : 180.0;
+            status = 0;
+            return;
+        }
         double t = 0, w = 90.0;
         if (v != 0) {
-            t = SinD(dlon) / v;
+            t = sinDlon / v;
             w = ArcTanD(t);
         }
         NormalizeAngle(dlon, 360.0);

@@ -106,7 +106,13 @@ std::string DeclToAlmanacStr(double dec);
 // Positions in degrees (latitude +N, longitude +W), courses true 0..360,
 // distances in nautical miles; origin before destination, latitude first.
 
-// Plane sailing with the departure taken at the first latitude.
+// lon1 - lon2 the shorter way round, in (-180, 180]: 179 W less 179 E is -2.
+double LonDifference(double lon1, double lon2);
+// The same longitude in (-180, 180]: 190 W is 170 E (-170), 180 E is 180 W.
+double WrapLongitude(double lon);
+
+// Plane sailing with the departure taken at the first latitude, across the
+// shorter longitude difference.
 double PlaneSailingDist(double lat1, double lon1, double lat2, double lon2);
 
 // Great-circle initial course and distance. status 0 on success; 1 when the

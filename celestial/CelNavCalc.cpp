@@ -42,6 +42,9 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
     if (n < 2)
         throw Error("Need at least 2 LOPs to calculate the AP");
     TFixResult f;
+    // Longitudes are summed relative to the first crossing, so crossings on
+    // either side of 180 average to a point between them.
+    double refLon = 0;
     double sumLat = 0, sumLon = 0, sumW = 0;
     for (int i = 0; i < n - 1; ++i)
         for (int j = i + 1; j < n; ++j) {
@@ -54,17 +57,19 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
             c.Angle = LOPCrossingAngle(lops[i], lops[j]);
             c.Lat = lat;
             c.Lon = lon;
+            if (f.Crossings.empty())
+                refLon = lon;
             f.Crossings.push_back(c);
             const double w = SinD(c.Angle);
             sumLat += lat * w;
-            sumLon += lon * w;
+            sumLon += LonDifference(lon, refLon) * w;
             sumW += w;
         }
     // Crossings at angle 0 weigh nothing: with only those there is no fix.
     if (f.Crossings.empty() || !(sumW > 0))
         throw Error("No crossing Found");
     f.Lat = sumLat / sumW;
-    f.Lon = sumLon / sumW;
+    f.Lon = WrapLongitude(refLon + sumLon / sumW);
 
     const std::string k = IntToStr(std::int64_t(f.Crossings.size()));
     auto &r = f.Report;
@@ -242,7 +247,7 @@ TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, doubl
     const double z = 90.0 - ho;
     p.LatSunNorth = dec - z;
     p.LatSunSouth = dec + z;
-    p.Lon = (h - 12.0) * 15.0 + e;
+    p.Lon = WrapLongitude((h - 12.0) * 15.0 + e); // near midnight GMT it runs past 180
     return p;
 }
 

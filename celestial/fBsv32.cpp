@@ -43,6 +43,11 @@ namespace {
 const char *const IEWarning =
     "Warning: The signal for the Index Error (IE) has changed in version 3.0 to conform the most used convention.";
 
+// Captions of the sight inputs, which the messages about them repeat.
+const char *const CaptionAltitude = "Sextant altitude (Hs):";
+const char *const CaptionIE = "IE ('):";
+const char *const CaptionDip = "Height of eye / dip:";
+
 // Rows of saved LOPs the table shows at the window's first size.
 constexpr int LopRowsShown = 6;
 
@@ -270,18 +275,18 @@ void TFormBsv32::BuildInputs(QWidget *area)
     EdLongitude->SetMinFracDigits(1);
     g->addWidget(EdLongitude, row, 3);
     ++row;
-    label("Sextant altitude (Hs):", row, 0);
+    label(CaptionAltitude, row, 0);
     EdAltitude = Named(new TKvPositionEdit(area), "EdAltitude");
     EdAltitude->SetPositionType(TPositionType::ptAngle);
     EdAltitude->SetDegreeDigits(3);
     EdAltitude->SetMinFracDigits(1);
     g->addWidget(EdAltitude, row, 1);
-    label("IE ('):", row, 2);
+    label(CaptionIE, row, 2);
     EdIE = Named(new TNumEdit(area), "EdIE");
     EdIE->SetValue(0);
     g->addWidget(EdIE, row, 3);
     ++row;
-    label("Height of eye / dip:", row, 0);
+    label(CaptionDip, row, 0);
     EdDip = Named(new TNumEdit(area), "EdDip");
     EdDip->SetValue(0);
     g->addWidget(EdDip, row, 1);
@@ -535,8 +540,38 @@ void TFormBsv32::ReadGMTDateTime()
 
 void TFormBsv32::ReadDipAndIE()
 {
-    DipCorrection = DipCorrectionFor(EdDip->Value(), CBDipUnit->currentIndex());
-    IECorrection = -EdIE->Value() / 60.0;
+    const double ie = EdIE->Value();
+    if (!(std::fabs(ie) <= MaxIndexErrorMinutes)) {
+        EdIE->setFocus();
+        throw Error(std::string(CaptionIE) + " an index error lies between -" + F41(MaxIndexErrorMinutes) +
+                    "' and " + F41(MaxIndexErrorMinutes) + "'; a sextant further out must be adjusted first");
+    }
+    const int unit = CBDipUnit->currentIndex();
+    if (unit != duMinutes && EdDip->Value() < 0) {
+        EdDip->setFocus();
+        throw Error(std::string(CaptionDip) + " a height of eye cannot be negative");
+    }
+    DipCorrection = DipCorrectionFor(EdDip->Value(), unit);
+    IECorrection = -ie / 60.0;
+}
+
+void TFormBsv32::CheckSextantAltitude(bool artificialHorizon)
+{
+    const double max = artificialHorizon ? MaxArtificialHorizonAngle : MaxAltitude;
+    if (InstrumentAltitude >= 0 && InstrumentAltitude <= max)
+        return;
+    EdAltitude->setFocus();
+    throw Error(std::string(CaptionAltitude) + " a sextant altitude lies between 0" + DegreeSign + " and " +
+                FormatFixed(max, 0, 1) + DegreeSign + (artificialHorizon ? " with an artificial horizon" : ""));
+}
+
+void TFormBsv32::CheckObservedAltitude(double ho)
+{
+    if (ho >= 0 && ho <= MaxAltitude)
+        return;
+    EdAltitude->setFocus();
+    throw Error(std::string(CaptionAltitude) + " corrected, it gives H.corr " + AngleToStrDM1(ho, " -") +
+                ", which is not between 0" + DegreeSign + " and 90" + DegreeSign);
 }
 
 // ---------------------------------------------------------------- one LOP
@@ -564,6 +599,7 @@ void TFormBsv32::CalcLOP()
     body.CalcGHADec(GMTDay, GMTMonth, GMTYear, GMTHours, gha, dec);
     const bool artificial = CBArtificialHorizonLOP->isChecked();
     const bool lower = CBLowerLimbLOP->Checked();
+    CheckSextantAltitude(artificial);
     if (artificial)
         InstrumentAltitude = InstrumentAltitude / 2;
     double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
@@ -575,6 +611,7 @@ void TFormBsv32::CalcLOP()
         EdAltitude->setFocus();
         throw Error("Invalid sextant altitude (0\xC2\xB0" "00)");
     }
+    CheckObservedAltitude(ho);
     double hc = 0, lha = 0, intercept = 0, zn = 0;
     bool above = false;
     SightReduction(dec, gha, ApLat, ApLon, ho, hc, lha, intercept, above, zn);

@@ -224,6 +224,10 @@ private:
     void RaiseTooManyLOPs();
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
+    // Refuse, naming the field, a sextant altitude (InstrumentAltitude, not
+    // yet halved) or an observed altitude that no sight can have.
+    void CheckSextantAltitude(bool artificialHorizon);
+    void CheckObservedAltitude(double ho);
 
     bool m_lopsFileUnreadable = false; // "LOPS.LST" was there but could not be read
 };

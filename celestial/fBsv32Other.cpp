@@ -83,11 +83,13 @@ void TFormBsv32::CalcMeridianPassage()
     const double dec = Sol->GetDecl();
     const bool artificial = CBArtificialHorizonOther->isChecked();
     const bool lower = CBLowerLimbOther->Checked();
+    CheckSextantAltitude(artificial);
     if (artificial)
         InstrumentAltitude = InstrumentAltitude / 2;
     double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
     const double t = TotalAltitudeCorrection(lower, artificial, InstrumentAltitude, sd, ie, refr, par, dip);
     const double ho = InstrumentAltitude + t;
+    CheckObservedAltitude(ho);
 
     add(S(EdGMTDate->text()) + "  " + HoursToHMS(h) + " GMT");
     if (!artificial) {

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace bsv {
 
@@ -191,7 +192,8 @@ void TDlgEditLOP::FormCloseQuery()
         throw Error("Invalid Azimuth");
     }
     const auto delta = TryStrToFloat(EdDelta->text().toStdString());
-    if (!delta) {
+    // No intercept is longer than the quarter circle between two altitudes.
+    if (!delta || (EdDelta->text() != m_shownDelta && std::fabs(*delta) > MaxInterceptNM)) {
         EdDelta->setFocus();
         throw Error("Invalid Delta");
     }
@@ -233,8 +235,12 @@ void TDlgEditLOP::BTransportaRetaClick()
     if (IsZero(cosLat))
         throw MathError("Division by zero");
     const double d = *dist / 60.0;
-    m_lop.APLon -= SinD(*dir) * d / cosLat;
-    m_lop.APLat += CosD(*dir) * d;
+    const double lat = m_lop.APLat + CosD(*dir) * d;
+    if (std::fabs(lat) > 90.0)
+        throw Error("A LOP cannot be transported beyond a pole");
+    // Across 180 the longitude comes round to the other side.
+    m_lop.APLon = WrapLongitude(m_lop.APLon - SinD(*dir) * d / cosLat);
+    m_lop.APLat = lat;
     ShowLOP();
     const std::string msg = "LOP transported " + F41(*dist) + " NM in direction " + F41(*dir) + " T";
     prompter().Information(this, Q(msg));

@@ -27,6 +27,13 @@ bool ClipToView(const TViewBounds &v, double &lat1, double &lon1, double &lat2, 
     return ClipSegment(lon1, lat1, lon2, lat2, v.MinLon, v.MinLat, v.MaxLon, v.MaxLat);
 }
 
+// Whole turns that bring lon nearest the view's centre: a view centred on a
+// fix at 179 57 W runs past 180, and a LOP from 179 54 E belongs at 180 06 W.
+double TurnsTowardsView(const TViewBounds &v, double lon)
+{
+    return 360.0 * std::round(((v.MinLon + v.MaxLon) / 2 - lon) / 360.0);
+}
+
 } // namespace
 
 bool LOPInterceptPoint(const TRetaDeAltura &r, double &lat, double &lon)
@@ -40,8 +47,11 @@ bool LOPInterceptPoint(const TRetaDeAltura &r, double &lat, double &lon)
     return std::isfinite(lat) && std::isfinite(lon);
 }
 
-TLopGeometry ComputeLopGeometry(const TRetaDeAltura &r, const TViewBounds &v, double apLon, double apLat)
+TLopGeometry ComputeLopGeometry(const TRetaDeAltura &lop, const TViewBounds &v, double apLon, double apLat)
 {
+    TRetaDeAltura r = lop;
+    r.APLon += TurnsTowardsView(v, r.APLon);
+    apLon += TurnsTowardsView(v, apLon);
     TLopGeometry g;
     if (!LOPInterceptPoint(r, g.PLat, g.PLon))
         return g;

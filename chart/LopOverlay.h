@@ -52,7 +52,9 @@ struct TLopGeometry {
 };
 
 // apLat/apLon: the window's assumed position, which places the label when
-// the line's point near the north edge lies outside the view.
+// the line's point near the north edge lies outside the view. Longitudes
+// come back in the view's own range: a LOP from the other side of 180 is
+// taken whole turns round to lie beside the view's centre.
 TLopGeometry ComputeLopGeometry(const TRetaDeAltura &r, const TViewBounds &view, double apLon,
                                 double apLat);
 

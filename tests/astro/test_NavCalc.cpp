@@ -356,3 +356,100 @@ TEST(LOPCrossing, IntersectLOPs)
     // No longitude at the pole.
     EXPECT_THROW(IntersectLOPs(lop(90, 0, 5, 30), lop(40, 10, 5, 100), lat, lon), MathError);
 }
+
+TEST(LOPCrossing, AcrossTheDateLine)
+{
+    // Each LOP is made to pass through a chosen true position T: its
+    // intercept is T's offset from the AP along the azimuth, in the plane of
+    // the LOP lines (north in degrees of latitude, east in degrees of
+    // longitude times cos(AP latitude)), with the longitude offset taken the
+    // shorter way round. The crossing must come back at T, within 0.5' and
+    // with its longitude in (-180, 180].
+    struct Sight {
+        double apLat, apLon, zn;
+    };
+    const struct Case {
+        const char *what;
+        double lat, lon; // T, longitude west-positive
+        Sight a, b;
+    } cases[] = {
+        {"APs 179 54 E and 179 54 W, stars at 60 and 300", 40, 180, {40, -179.9, 60}, {40, 179.9, 300}},
+        {"a meridian LOP on 180 and a parallel one", 40, 180, {40, -179.9, 90}, {40, 179.9, 0}},
+        {"both APs west, crossing east of 180", -35, -179.88, {-35, 179.8, 120}, {-35.2, 179.9, 230}},
+        {"both APs east, crossing west of 180", 10, 179.95, {10, -179.7, 45}, {10.3, -179.8, 150}},
+        {"APs written as 180 W and 180 E", 0, 179.99, {0, 180, 80}, {0, -180, 200}},
+        {"by Greenwich", 51.5, -0.05, {51.4, 0.1, 20}, {51.6, -0.2, 250}},
+    };
+    auto westOf = [](double lon, double from) { return std::fmod(lon - from + 540.0, 360.0) - 180.0; };
+    auto through = [&](const Sight &s, double lat, double lon) {
+        const double d2r = M_PI / 180;
+        const double north = lat - s.apLat;
+        const double east = -westOf(lon, s.apLon) * std::cos(s.apLat * d2r);
+        return lop(s.apLat, s.apLon, 60 * (north * std::cos(s.zn * d2r) + east * std::sin(s.zn * d2r)), s.zn);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double lat = 99, lon = 999;
+        ASSERT_TRUE(IntersectLOPs(through(c.a, c.lat, c.lon), through(c.b, c.lat, c.lon), lat, lon));
+        EXPECT_NEAR(lat, c.lat, 0.5 / 60);
+        EXPECT_NEAR(westOf(lon, c.lon) * std::cos(c.lat * M_PI / 180), 0, 0.5 / 60);
+        EXPECT_GT(lon, -180);
+        EXPECT_LE(lon, 180);
+    }
+}
+
+TEST(LOPCrossing, LinesThatMeetOnlyBeyondAPoleDoNotCross)
+{
+    // A meridian LOP on 0 (AP 80 N 0, Zn 90, intercept 0) and a LOP through
+    // 80 N 10 W tilted 1 degree from the meridian. At longitude 0 the second
+    // lies 10 cos 80 = 1.7365 degrees east of its AP, and
+    // north = -east tan(Zn) = -1.7365 x 57.290 = -99.49 for Zn 89: latitude
+    // 80 - 99.49 = -19.49; for Zn 91 it is +99.49: latitude 179.49, past the pole.
+    double lat = 99, lon = 99;
+    ASSERT_TRUE(IntersectLOPs(lop(80, 0, 0, 90), lop(80, 10, 0, 89), lat, lon));
+    EXPECT_NEAR(lat, 80 - 10 * std::cos(80 * M_PI / 180) * std::tan(89 * M_PI / 180), 1e-9);
+    EXPECT_NEAR(lat, -19.49, 0.01);
+    EXPECT_NEAR(lon, 0, 1e-9);
+    lat = lon = 99;
+    EXPECT_FALSE(IntersectLOPs(lop(80, 0, 0, 90), lop(80, 10, 0, 91), lat, lon));
+    EXPECT_EQ(lat, 99);
+    EXPECT_EQ(lon, 99);
+}
+
+TEST(LOPRecord, ValuesNoSightCanHaveAreRefusedByBothReaders)
+{
+    // Each case changes one field of a good record. The limits: AP within
+    // +-90 / +-180, index error within 60', Hs within 0..90 (stored halved
+    // for an artificial horizon), intercept within 90 degrees = 5400 NM.
+    const struct Case {
+        const char *what;
+        void (*change)(TRetaDeAltura &);
+        bool possible;
+    } cases[] = {
+        {"the good record", [](TRetaDeAltura &) {}, true},
+        {"intercept 99999999953.5 NM", [](TRetaDeAltura &r) { r.Intercept = 99999999953.5; }, false},
+        {"intercept -5400.1 NM", [](TRetaDeAltura &r) { r.Intercept = -5400.1; }, false},
+        {"intercept -5400 NM", [](TRetaDeAltura &r) { r.Intercept = -5400; }, true},
+        {"index error 1999'", [](TRetaDeAltura &r) { r.IndexError = 1999; }, false},
+        {"index error -60'", [](TRetaDeAltura &r) { r.IndexError = -60; }, true},
+        {"Hs 120", [](TRetaDeAltura &r) { r.InstrumentAltitude = 120; }, false},
+        {"Hs 90", [](TRetaDeAltura &r) { r.InstrumentAltitude = 90; }, true},
+        {"Hs -1", [](TRetaDeAltura &r) { r.InstrumentAltitude = -1; }, false},
+        {"AP latitude 267.7", [](TRetaDeAltura &r) { r.APLat = 267.7; }, false},
+        {"AP latitude -90", [](TRetaDeAltura &r) { r.APLat = -90; }, true},
+        {"AP longitude 401.7", [](TRetaDeAltura &r) { r.APLon = 401.7; }, false},
+        {"AP longitude -180", [](TRetaDeAltura &r) { r.APLon = -180; }, true},
+    };
+    FormatSettings fs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRetaDeAltura r = goldenRecord();
+        c.change(r);
+        EXPECT_EQ(LOPIsPossible(r), c.possible);
+        TRetaDeAltura back;
+        EXPECT_EQ(DecodeRetaDeAltura(EncodeRetaDeAltura(r).data(), back), c.possible);
+        const std::string line = LOPToLine(r, fs);
+        ASSERT_NE(line, LOPToLineError);
+        EXPECT_EQ(LineToLOP(line, back, fs), c.possible);
+    }
+}

@@ -52,6 +52,16 @@ TEST(Sailings, GreatCircleWorkedCases)
         {10, 20, 90, 0, 0, 4800, 1},   // to the pole: no course, valid distance
         {-30, 0, -90, 0, 0, 3600, 1},
         {40, 10, 40 + 1e-13, 10, 0, 0, 0}, // a point to itself: no failure past +-1
+        // Opposite meridians: the path runs over the nearer pole, so the
+        // course is 0 or 180 and the distance the two colatitudes (or the
+        // two polar distances) added up.
+        {70, 0, 60, 180, 0, (20 + 30) * 60, 0},      // over the north pole
+        {70, 0, 60, -180, 0, (20 + 30) * 60, 0},     // the same meridian, written east
+        {20, 0, 10, 180, 0, (70 + 80) * 60, 0},      // north: 70 + 80 < 110 + 100
+        {-70, 0, -60, 180, 180, (20 + 30) * 60, 0},  // over the south pole, also going "up"
+        {-60, 10, -70, -170, 180, (30 + 20) * 60, 0},
+        {10, 170, -30, -10, 180, (100 + 60) * 60, 0}, // south: 100 + 60 < 80 + 120
+        {-20, 10, 30, -170, 0, (110 + 60) * 60, 0},   // north: 110 + 60 < 70 + 120
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.lat1 << "," << c.lon1 << " -> " << c.lat2 << "," << c.lon2);
@@ -190,4 +200,26 @@ TEST(Sailings, PlaneSailing)
     EXPECT_NEAR(PlaneSailingDist(0, 0, 1, 0), 60, 1e-12);
     EXPECT_NEAR(PlaneSailingDist(60, 0, 60, 1), 30, 1e-9); // departure at the first latitude
     EXPECT_NEAR(PlaneSailingDist(0, 0, 3.0 / 60, 4.0 / 60), 5, 1e-9);
+    // Across 180: 179.5 W to 179.5 E is one degree of longitude, not 359.
+    // departure = cos 10 x 60' = 59.0885, dlat = 120', sqrt(59.0885^2 + 120^2) = 133.759
+    EXPECT_NEAR(PlaneSailingDist(10, 179.5, 12, -179.5), 133.759, 1e-3);
+    EXPECT_NEAR(PlaneSailingDist(10, -179.5, 12, 179.5), 133.759, 1e-3);
+    // 40 N, 179 E to 179 W: cos 40 x 120' = 91.925
+    EXPECT_NEAR(PlaneSailingDist(40, -179, 40, 179), 91.925, 1e-3);
+    EXPECT_NEAR(PlaneSailingDist(40, 539, 40, 179), 0, 1e-9); // whole turns count for nothing
+}
+
+TEST(Sailings, LongitudesTheShorterWayRound)
+{
+    const struct {
+        double lon1, lon2, difference;
+    } cases[] = {{179, -179, -2}, {-179, 179, 2}, {10, 5, 5}, {180, -180, 0}, {90, -90, 180},
+                 {-90, 90, 180}, {540, 0, 180}, {-720.5, 0, -0.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lon1 << " - " << c.lon2);
+        EXPECT_DOUBLE_EQ(LonDifference(c.lon1, c.lon2), c.difference);
+    }
+    EXPECT_DOUBLE_EQ(WrapLongitude(190), -170);
+    EXPECT_DOUBLE_EQ(WrapLongitude(-180), 180);
+    EXPECT_DOUBLE_EQ(WrapLongitude(-179.9), -179.9);
 }

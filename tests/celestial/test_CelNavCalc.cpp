@@ -117,8 +117,11 @@ TEST(Fix, OnlyZeroAngleCrossingsGiveNoFix)
 {
     // Same azimuth seen from different AP latitudes: the lines meet (their
     // slopes differ by the cosine of the latitude) at an angle of 0, which
-    // weighs nothing; the fix would be 0 / 0.
-    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 0, 40), Lop(40, 20, 0, 40)};
+    // weighs nothing; the fix would be 0 / 0. The second LOP is drawn
+    // through the first one's AP, so that they meet there, on the globe:
+    // its intercept is that AP's offset along Zn, -30 cos 40 degrees.
+    const std::vector<TRetaDeAltura> lops = {Lop(10, 20, 0, 40),
+                                             Lop(40, 20, -30 * 60 * std::cos(40 * M_PI / 180), 40)};
     double lat, lon;
     ASSERT_TRUE(IntersectLOPs(lops[0], lops[1], lat, lon));
     EXPECT_EQ(ThrowText([&] { CalcFix(lops); }), "No crossing Found");
@@ -218,4 +221,8 @@ TEST(MeridianPassage, LatitudesAndLongitude)
     EXPECT_DOUBLE_EQ(p.LatSunSouth, 40);
     EXPECT_DOUBLE_EQ(p.Lon, 0);
     EXPECT_DOUBLE_EQ(MeridianPassagePosition(60, 10, 14, -1).Lon, 29);
+    // Near 180: a passage at 00:06 GMT with the equation of time -3 degrees
+    // is (0.1 - 12) x 15 - 3 = -181.5, that is 178 30' W.
+    EXPECT_NEAR(MeridianPassagePosition(60, 10, 0.1, -3).Lon, 178.5, 1e-9);
+    EXPECT_NEAR(MeridianPassagePosition(60, 10, 23.9, 3).Lon, -178.5, 1e-9); // 178.5 + 3
 }

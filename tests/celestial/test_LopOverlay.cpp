@@ -121,6 +121,23 @@ TEST(LopGeometry, NearlyAxisParallelLinesStayInsideTheView)
     }
 }
 
+TEST(LopGeometry, AViewPast180TakesLopsFromTheOtherSide)
+{
+    // A view centred on 179 57 W runs to 180 47 W. A LOP from 179 54 E
+    // (-179.9), Zn 90 with 3 NM towards, lies on 180 00 W: 179.9 E is
+    // 180.1 W in the view's longitudes, less 0.05 / cos 0 degree.
+    const TViewBounds past180{-0.8, 0.8, 179.12, 180.79};
+    const TLopGeometry g = ComputeLopGeometry(Lop(0, -179.9, 3, 90), past180, -179.9, 0);
+    ASSERT_EQ(g.Kind, TLopLineKind::Meridian);
+    EXPECT_NEAR(g.PLon, 180.05, 1e-9);
+    EXPECT_TRUE(g.LineVisible);
+    EXPECT_TRUE(g.SegmentVisible);
+    EXPECT_NEAR(g.SegLon2, 180.1, 1e-9); // the AP end of the intercept segment
+    // The same LOP in a view by Greenwich is where it always was.
+    const TLopGeometry h = ComputeLopGeometry(Lop(0, 10, 3, 90), {-0.8, 0.8, 9.2, 10.8}, 10, 0);
+    EXPECT_NEAR(h.PLon, 9.95, 1e-12);
+}
+
 TEST(LopGeometry, OutsideOrAtAPoleDrawsNothingUnsafe)
 {
     EXPECT_EQ(ComputeLopGeometry(Lop(90, 10, 6, 45), View, 10, 40).Kind, TLopLineKind::None);

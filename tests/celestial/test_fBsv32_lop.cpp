@@ -8,6 +8,8 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <QApplication>
+
 #include <cmath>
 
 using namespace bsv;
@@ -176,7 +178,7 @@ TEST_F(CelestialWindow, FailedCalculationsLeaveNoValidLop)
         {"negative height of eye", [](CelestialWindow &t) {
              t.w->CBDipUnit->setCurrentIndex(duMeters);
              t.w->EdDip->SetValue(-2);
-         }, "Invalid floating point operation", false},
+         }, "Height of eye / dip: a height of eye cannot be negative", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +194,176 @@ TEST_F(CelestialWindow, FailedCalculationsLeaveNoValidLop)
         EXPECT_FALSE(w->BSalvaReta->isEnabled());
     }
     EXPECT_THROW(w->SelectBody("sun"), Error); // case-sensitive
+}
+
+// Two star sights whose assumed positions lie on either side of 180 (or on
+// one side, with the vessel on the other) give the fix where the vessel is.
+// Each sextant altitude is the one the stars had at the true position T:
+// Hc from the reference table's GHA and Dec, reduced by hand (Reduce above),
+// and Hs found from Ho by undoing Bennett's refraction
+// (Ho = Hs - (R0 - 0.06 sin(14.7 R0 + 13)) / 60, R0 at Hs); no dip, no index error.
+TEST_F(CelestialWindow, StarSightsAcross180GiveTheFixThere)
+{
+    const char *const ut = "2024-11-14 17:21:00";
+    struct Sight {
+        const char *body;
+        double apLat, apLon;
+    };
+    const struct Case {
+        const char *what;
+        double lat, lon; // T, west-positive
+        Sight sights[2];
+    } cases[] = {
+        {"APs 179 54 E and 179 54 W", 40, 180, {{"Denebola", 40, -179.9}, {"Procyon", 40, 179.9}}},
+        {"both APs west, the vessel at 179 56 E", 40, -(179 + 56 / 60.0),
+         {{"Denebola", 40, 179.8}, {"Procyon", 40.1, 179.9}}},
+        {"both APs east, the vessel at 179 57 W", -10, 179.95, {{"Denebola", -10, -179.8}, {"Procyon", -10.1, -179.7}}},
+    };
+    auto westOf = [](double lon, double from) { return std::fmod(lon - from + 540.0, 360.0) - 180.0; };
+    Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w->LopCount = 0;
+        for (const Sight &s : c.sights) {
+            const RefPlace place = ReferencePlace(ut, s.body);
+            const double ho = Reduce(place.dec, place.gha, c.lat, c.lon).hc;
+            double hs = ho;
+            for (int i = 0; i < 10; ++i) {
+                const double r0 = Refraction(hs);
+                hs = ho + (r0 - 0.06 * std::sin(Rad(14.7 * r0 + 13))) / 60;
+            }
+            const double day = std::trunc(place.when);
+            SetSight(s.body, day, (place.when - day) * 24, s.apLat, s.apLon, hs);
+            Mark();
+            Click(w->BCalcLOP);
+            ASSERT_EQ(ErrorSinceMark(), QString());
+            Click(w->BSalvaReta);
+            ASSERT_EQ(ErrorSinceMark(), QString());
+        }
+        ASSERT_EQ(w->LopCount, 2);
+        Mark();
+        Click(w->BCalcPosAstronomica);
+        EXPECT_EQ(ErrorSinceMark(), QString());
+        // Within 0.5' of T, with a longitude in (-180, 180].
+        EXPECT_NEAR(w->Fix.Lat, c.lat, 0.5 / 60);
+        EXPECT_NEAR(westOf(w->Fix.Lon, c.lon) * std::cos(Rad(c.lat)), 0, 0.5 / 60);
+        EXPECT_GT(w->Fix.Lon, -180);
+        EXPECT_LE(w->Fix.Lon, 180);
+        EXPECT_EQ(w->LAstroLon->text().toStdString(), "Lon: " + AngleToStrDM1(w->Fix.Lon, "WE"));
+        EXPECT_TRUE(MemoLines(w->MemoPosAstronomica).contains("LOPs 1 and 2:  0.0NM"));
+    }
+}
+
+// Inputs that no sight can have are refused with a message that names the
+// field by its caption, and nothing is computed or saved from them. The
+// limits: an index error within 60' either way; Hs within 0..90 degrees
+// (0..180 with an artificial horizon, before it is halved); Ho within
+// 0..90 degrees; a height of eye not below the sea.
+TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
+{
+    const QString deg = QString::fromUtf8("\xC2\xB0");
+    const QString ieError =
+        "IE ('): an index error lies between -60.0' and 60.0'; a sextant further out must be adjusted first";
+    const QString hsError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 90" + deg;
+    const QString hsAhError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 180" + deg +
+                              " with an artificial horizon";
+    const QString hoError = "Sextant altitude (Hs): corrected, it gives H.corr "; // then Ho, then the range
+    const QString dipError = "Height of eye / dip: a height of eye cannot be negative";
+    enum Field { None, IE, Hs, Dip };
+    const struct Case {
+        const char *ie, *hsDeg, *hsMin, *dip;
+        int dipUnit;
+        bool artificialHorizon;
+        QString error; // empty: a good sight
+        Field field;   // the field that gets the focus
+    } cases[] = {
+        {"99999999999", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"1999", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"-60.5", "041", "00", "0", duMinutes, false, ieError, IE},
+        {"60", "041", "00", "0", duMinutes, false, "", None}, // the limit itself
+        {"0", "120", "00", "0", duMinutes, false, hsError, Hs},
+        {"0", "120", "00", "0", duMinutes, true, "", None}, // halved: 60 degrees
+        {"0", "190", "00", "0", duMinutes, true, hsAhError, Hs},
+        {"0", "041", "00", "-2", duMeters, false, dipError, Dip},
+        {"0", "041", "00", "-2", duMinutes, false, "", None}, // a dip in minutes keeps its sign
+        // 89 59' + 60' of index error: Ho about 90 59'.
+        {"60", "089", "59", "0", duMinutes, false, hoError, Hs},
+        // 0 10' less 3.5' of dip (4 m) and 32' of refraction: Ho about -0 26'.
+        {"0", "000", "10", "4", duMeters, false, hoError, Hs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "IE " << c.ie << ", Hs " << c.hsDeg << " " << c.hsMin << ", dip "
+                                        << c.dip << " unit " << c.dipUnit << (c.artificialHorizon ? ", AH" : ""));
+        Open(); // nothing computed before
+        SetSight("Aries *", EncodeDate(2000, 1, 1), 0, 30, 60, 41);
+        w->CBDipUnit->setCurrentIndex(c.dipUnit);
+        if (c.artificialHorizon)
+            ClickBox(w->CBArtificialHorizonLOP);
+        // Typed as a user types them, each field entered with Tab.
+        TabInto(w->EdIE);
+        Type(QString::fromLatin1(c.ie));
+        TabInto(w->EdDip);
+        Type(QString::fromLatin1(c.dip));
+        TabInto(w->EdAltitude->Degrees());
+        Type(QString::fromLatin1(c.hsDeg));
+        TabInto(w->EdAltitude->Minutes());
+        Type(QString::fromLatin1(c.hsMin));
+        Mark();
+        Click(w->BCalcLOP);
+        const QString error = ErrorSinceMark();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(error, QString());
+            EXPECT_TRUE(w->CurrentLopValid);
+            EXPECT_TRUE(w->BSalvaReta->isEnabled());
+            continue;
+        }
+        if (c.error == hoError) {
+            EXPECT_TRUE(error.startsWith(hoError)) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(", which is not between 0" + deg + " and 90" + deg)) << error.toStdString();
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
+        QWidget *field = c.field == IE ? static_cast<QWidget *>(w->EdIE)
+                         : c.field == Dip ? static_cast<QWidget *>(w->EdDip)
+                                          : static_cast<QWidget *>(w->EdAltitude);
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == field || field->isAncestorOf(focus));
+        // Nothing computed, nothing to save.
+        EXPECT_FALSE(w->CurrentLopValid);
+        EXPECT_EQ(w->MemoLOP->toPlainText(), QString());
+        ASSERT_TRUE(w->BSalvaReta->isEnabled()); // as in a new window: it has nothing to save
+        Mark();
+        Click(w->BSalvaReta);
+        EXPECT_EQ(ErrorSinceMark(), "Invalid LOP.");
+        EXPECT_EQ(w->LopCount, 0);
+    }
+}
+
+// The other page's Sun meridian passage, which gives a position from a
+// sextant altitude too, holds to the same limits; so does the body data,
+// which reads the index error and the height of eye.
+TEST_F(CelestialWindow, OtherCalculationsRefuseTheSameInputs)
+{
+    const QString deg = QString::fromUtf8("\xC2\xB0");
+    Open();
+    SetSight("Sun", EncodeDate(2021, 8, 18), 13 + 59 / 60.0, 0, 0, 120);
+    Mark();
+    Click(w->BPassagemMeridiana);
+    EXPECT_EQ(ErrorSinceMark(), "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 90" + deg);
+    EXPECT_EQ(MemoLines(w->MemoAstroDados), QStringList{"Position by meridian passage of the Sun"});
+    ClickBox(w->CBArtificialHorizonOther);
+    Mark();
+    Click(w->BPassagemMeridiana); // 120 with an artificial horizon: 60 degrees
+    EXPECT_EQ(ErrorSinceMark(), QString());
+    EXPECT_TRUE(MemoLines(w->MemoAstroDados).contains("Correcting for artificial horizon."));
+
+    SetSight("Sun", EncodeDate(2021, 8, 18), 13 + 59 / 60.0, 0, 0, 60, 0, duMinutes, 1999);
+    for (QPushButton *b : {w->BPassagemMeridiana, w->BCalcAstroDados}) {
+        SCOPED_TRACE(b->text().toStdString());
+        Mark();
+        Click(b);
+        EXPECT_TRUE(ErrorSinceMark().startsWith("IE ('): ")) << ErrorSinceMark().toStdString();
+    }
 }
 
 TEST_F(CelestialWindow, ArtificialHorizonHalvesTheAltitudeAndDropsTheLimbLine)

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,98 @@ TEST_F(CelestialWindow, SaveLopFillsTheTableAndTwoLopsGiveTheFix)
     EXPECT_EQ(w->LAstroLon->text().toStdString(), "Lon: " + AngleToStrDM1(w->Fix.Lon, "WE"));
     EXPECT_EQ(w->Fix.Lop1, 0);
     EXPECT_NEAR(w->FixPlot->Escala().CenterLat, w->Fix.Lat, 1e-9);
+}
+
+// A cocked hat worked by hand, once by Greenwich and once astride 180.
+// On the equator the plane of the LOP lines is square (cos 0 = 1); with
+// north n and east e in degrees from the centre C of the figure:
+//   LOP 1: Zn 0, 6 NM towards           n = 0.1
+//   LOP 2: Zn 90, 0.1 degree east of C  e = 0.1
+//   LOP 3: Zn 45 through C              n = -e
+// Crossings: [1,2] (n 0.1, e 0.1) at 90 degrees, weight 1;
+//            [1,3] (0.1, -0.1) at 45, weight sin 45 = 0.70711;
+//            [2,3] (-0.1, 0.1) at 45, weight 0.70711.
+// Fix: n = (0.1 + 0.070711 - 0.070711) / 2.41421 = 0.041421 = 2.485'
+//      e = (0.1 - 0.070711 + 0.070711) / 2.41421 = 0.041421
+// Distances from the fix (departure x cos 0.04 = 0.9999997):
+//   [1,2] 0.058579 x sqrt 2 x 60 = 4.9706 NM
+//   [1,3] sqrt(0.058579^2 + 0.141421^2) x 60 = 0.153073 x 60 = 9.1844 NM
+//   [2,3] the same, 9.1844 NM
+// Mean (4.9706 + 2 x 9.1844) / 3 = 7.7798;
+// standard deviation sqrt((2.8092^2 + 2 x 1.4046^2) / 3) = sqrt(3.9458) = 1.9864
+// (a mean of |m - d| would be 1.8728 and print 1.9).
+TEST_F(CelestialWindow, CockedHatReportWorkedByHand)
+{
+    // Astride 180 the APs lie on both sides: LOP 1 from 179 54 E, LOP 2 from
+    // 179 57 W with 3 NM (0.05 degree) towards Zn 90 to reach 179 54 W, and
+    // LOP 3 from 179 48 E, 0.2 degree west of C, with
+    // 0.2 x sin 45 x 60 = 8.485281 NM towards.
+    const double i3 = 0.2 * std::sin(M_PI / 4) * 60;
+    const struct Case {
+        const char *what;
+        TRetaDeAltura lops[3];
+        double fixLon;
+        const char *crossings[3];
+        const char *lon;
+    } cases[] = {
+        {"by Greenwich",
+         {Lop(0, 0, 6, 0), Lop(0, 0, 6, 90), Lop(0, 0, 0, 45)},
+         -0.041421,
+         {"[1,2]:  0\xC2\xB0" "06.0'E :  0\xC2\xB0" "06.0'N", "[1,3]:  0\xC2\xB0" "06.0'W :  0\xC2\xB0" "06.0'N",
+          "[2,3]:  0\xC2\xB0" "06.0'E :  0\xC2\xB0" "06.0'S"},
+         "Lon:  0\xC2\xB0" "02.5'E"},
+        {"astride 180",
+         {Lop(0, -179.9, 6, 0), Lop(0, 179.95, 3, 90), Lop(0, -179.8, i3, 45)},
+         180 - 0.041421,
+         {"[1,2]: 179\xC2\xB0" "54.0'W :  0\xC2\xB0" "06.0'N", "[1,3]: 179\xC2\xB0" "54.0'E :  0\xC2\xB0" "06.0'N",
+          "[2,3]: 179\xC2\xB0" "54.0'W :  0\xC2\xB0" "06.0'S"},
+         "Lon: 179\xC2\xB0" "57.5'W"},
+    };
+    Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i)
+            w->Lops[i] = c.lops[i];
+        w->LopCount = 3;
+        Mark();
+        Click(w->BCalcPosAstronomica);
+        ASSERT_EQ(ErrorSinceMark(), QString());
+        const QStringList expected = {
+            "Crossings between LOPs:",
+            "3 crossings calculated",
+            QString::fromUtf8(c.crossings[0]),
+            QString::fromUtf8(c.crossings[1]),
+            QString::fromUtf8(c.crossings[2]),
+            "Angles between LOPs",
+            QString::fromUtf8("LOPs 1 and 2: 90.0\xC2\xB0"),
+            QString::fromUtf8("LOPs 1 and 3: 45.0\xC2\xB0"),
+            QString::fromUtf8("LOPs 2 and 3: 45.0\xC2\xB0"),
+            "Distances from AP to crossings:",
+            "LOPs 1 and 2:  5.0NM",
+            "LOPs 1 and 3:  9.2NM",
+            "LOPs 2 and 3:  9.2NM",
+            "Average Delta:  7.8NM",
+            "Standard Deviation:  2.0NM",
+            "Astronomical Position for 3 LOPs",
+            "3 crossings calculated",
+            QString::fromUtf8("Lat:  0\xC2\xB0" "02.5'N"),
+            QString::fromUtf8(c.lon),
+        };
+        EXPECT_EQ(MemoLines(w->MemoPosAstronomica), expected);
+        EXPECT_EQ(w->LAstroLon->text(), QString::fromUtf8(c.lon));
+        EXPECT_NEAR(w->Fix.Lat, 0.041421, 1e-6);
+        EXPECT_NEAR(w->Fix.Lon, c.fixLon, 1e-6);
+        // The plot is centred on the fix, in the longitude the report gives.
+        EXPECT_NEAR(w->FixPlot->Escala().CenterLon, c.fixLon, 1e-6);
+        EXPECT_NEAR(w->FixPlot->Escala().CenterLat, 0.041421, 1e-6);
+        // Every LOP shows on the plot, whichever side of 180 its AP lies.
+        const TEscalaCarta &e = w->FixPlot->Escala();
+        for (int i = 0; i < 3; ++i) {
+            const TLopGeometry g =
+                ComputeLopGeometry(w->Lops[i], {e.MinLat, e.MaxLat, e.MinLon, e.MaxLon}, w->ApLon, w->ApLat);
+            EXPECT_TRUE(g.LineVisible && g.SegmentVisible) << "LOP " << i + 1;
+        }
+    }
 }
 
 TEST_F(CelestialWindow, FixFailuresKeepThePreviousFix)
@@ -221,6 +314,35 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
     Open();
     EXPECT_EQ(w->LopCount, 0);
     EXPECT_EQ(prompts.asked.size(), mark);
+}
+
+// LOPs that no sight can give (an intercept of 99999999953.5 NM, an AP at
+// latitude 267) never reach the table: "LOPS.LST" holding one counts as
+// damaged, and a LOP list skips its line as it skips any line it cannot read.
+TEST_F(CelestialWindow, ImpossibleLopsAreNotLoaded)
+{
+    TRetaDeAltura absurd = Lop(10, 20, 6, 0);
+    absurd.Intercept = 99999999953.5;
+    WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(10, 20, 6, 0), absurd}));
+    Open();
+    EXPECT_EQ(w->LopCount, 0);
+    ASSERT_FALSE(prompts.asked.empty());
+    EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+    EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
+
+    TRetaDeAltura offTheGlobe = Lop(10, 20, 6, 0);
+    offTheGlobe.APLat = 267.7;
+    const QString file = QDir(dir.path()).filePath("mixed.bll");
+    WriteFile(file.toStdString(), LopListText({Lop(10, 20, 6, 0), absurd, offTheGlobe, Lop(10, 20, 6, 90)}));
+    prompts.expectText(PromptKind::OpenFile, file);
+    Mark();
+    Click(w->BOpenLOPList);
+    EXPECT_EQ(ErrorSinceMark(), QString());
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_DOUBLE_EQ(w->Lops[1].Zn, 90);
+    Click(w->BCalcPosAstronomica);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    EXPECT_NEAR(w->Fix.Lat, 10.1, 1e-9);
 }
 
 // A "LOPS.LST" that is there but cannot be read is neither shown nor written

@@ -224,3 +224,36 @@ TEST_F(LopDialog, EditButtonOpensTheSelectedRowOnly)
     Click(w->BEditaLOP);
     EXPECT_EQ(runs, 1);
 }
+
+TEST_F(LopDialog, TransportAcross180AndNoFurtherThanAPole)
+{
+    w->Lops[0].APLon = 179.5;
+    Edit([&](TDlgEditLOP &d) {
+        d.PageControl->setCurrentIndex(2);
+        // 2000 NM north of 60 N would be 93 20' N.
+        Type(d.EdTransDist, "2000");
+        Type(d.EdTransDir, "0");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Mark();
+        Click(d.BTransportaReta);
+        EXPECT_EQ(ErrorSinceMark(), "A LOP cannot be transported beyond a pole");
+        EXPECT_EQ(d.LLat->text().toStdString(), AngleToStrDM1(60, "NS"));
+        // 60 NM west at 60 N is 2 degrees: from 179 30' W to 178 30' E.
+        Type(d.EdTransDist, "60");
+        Type(d.EdTransDir, "270");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(d.LLon->text().toStdString(), AngleToStrDM1(-178.5, "WE"));
+        // No intercept is longer than 90 degrees (5400 NM).
+        d.PageControl->setCurrentIndex(1);
+        Type(d.EdDelta, "5400.1");
+        Mark();
+        Click(d.BOK);
+        EXPECT_EQ(ErrorSinceMark(), "Invalid Delta");
+        Type(d.EdDelta, "-5400");
+        Click(d.BOK);
+    });
+    EXPECT_NEAR(w->Lops[0].APLon, -178.5, 1e-12);
+    EXPECT_NEAR(w->Lops[0].APLat, 60, 1e-12);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, -5400);
+}
