@@ -191,10 +191,14 @@ private:
     // way from point to point (179, 181), which AddPoint follows as it goes.
     // A ring round a pole (land cut at 180 and closed along its parallels)
     // does not close that way and keeps its longitudes as they are.
-    bool Straddles() const { return m_jumps && TEscalaCarta::LonNear(Points.front().Lon, m_lastLon) == Points.front().Lon; }
+    bool Straddles() const
+    {
+        return m_jumps && TEscalaCarta::LonNear(Points.front().Lon, m_lastLon) == Points.front().Lon;
+    }
+    // Draws the copy of the polygon whose longitudes are Shift degrees more.
     void DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift);
-    bool m_jumps = false;                   // some neighbours lie more than 180 degrees apart
-    double m_lastLon = 0;                   // the last point's longitude, taken the short way
+    bool m_jumps = false; // some neighbours lie more than 180 degrees apart
+    double m_lastLon = 0; // the last point's longitude, taken the short way
     double m_shortMinLon = 0, m_shortMaxLon = 0; // the box of the longitudes taken the short way
 };
 

@@ -50,6 +50,26 @@ void TEscalaCarta::SetView(double CenterLon_, double CenterLat_, double LonSpan_
     Recalc();
 }
 
+double TEscalaCarta::ReduceLon(double Lon)
+{
+    if ((Lon >= -180 && Lon <= 180) || !std::isfinite(Lon))
+        return Lon;
+    double r = std::fmod(Lon, 360.0);
+    if (r > 180)
+        r -= 360;
+    else if (r <= -180)
+        r += 360;
+    return r;
+}
+
+double TEscalaCarta::LonNear(double Lon, double Ref)
+{
+    if (!std::isfinite(Lon) || !std::isfinite(Ref))
+        return Lon;
+    // Exactly half a turn apart keeps Lon (the tie rounds to 0 turns).
+    return Lon + 360 * std::nearbyint((Ref - Lon) / 360);
+}
+
 static int PixelOf(double v)
 {
     // Positions far outside the view stay integers; callers clamp further.
@@ -73,26 +93,6 @@ void TEscalaCarta::XYToLatLon(int X, int Y, double &Lon, double &Lat) const
     // position there is the one a chart, a route or a read-out keeps.
     Lon = ReduceLon(PxPerDegLon != 0 ? MaxLon - X / PxPerDegLon : MaxLon);
     Lat = PxPerDegLat != 0 ? MaxLat - Y / PxPerDegLat : MaxLat;
-}
-
-double TEscalaCarta::ReduceLon(double Lon)
-{
-    if ((Lon >= -180 && Lon <= 180) || !std::isfinite(Lon))
-        return Lon;
-    double r = std::fmod(Lon, 360.0);
-    if (r > 180)
-        r -= 360;
-    else if (r <= -180)
-        r += 360;
-    return r;
-}
-
-double TEscalaCarta::LonNear(double Lon, double Ref)
-{
-    if (!std::isfinite(Lon) || !std::isfinite(Ref))
-        return Lon;
-    // Exactly half a turn apart keeps Lon (the tie rounds to 0 turns).
-    return Lon + 360 * std::nearbyint((Ref - Lon) / 360);
 }
 
 bool TEscalaCarta::ZoomIn()

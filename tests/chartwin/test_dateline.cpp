@@ -6,13 +6,17 @@
 #include "support_chartwin.h"
 
 #include "chart/Dcarta.h"
+#include "controls/hintlike.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <cmath>
@@ -230,6 +234,42 @@ TEST(ChartAcross180, IslandsRoutesTracksMarksAndTheVesselShowBeyond180)
     EXPECT_GT(inked, 20) << "link mark at " << mark.x() << "," << mark.y();
 }
 
+TEST(ChartAcross180, LinesOfPositionFromEitherSideOf180AreDrawn)
+{
+    // The celestial window hands over two saved LOPs and a fix near 180:
+    // one LOP from an assumed position at 179.6 W, one from 179.7 E. Both
+    // run north-south (azimuth 90, intercept 0) through their assumed positions.
+    Window win;
+    TFormCartaNav &w = win.w();
+    TRetaDeAltura west, east;
+    west.APLat = east.APLat = 10;
+    west.APLon = 179.6;
+    east.APLon = -179.7;
+    west.Zn = east.Zn = 90;
+    west.Calculated = east.Calculated = true;
+    w.Lops[0] = west;
+    w.Lops[1] = east;
+    w.LopCount = 2;
+    w.Fix.Lat = 10;
+    w.Fix.Lon = 179.9;
+    w.FixValid = true;
+    w.ApLon = 179.9;
+    w.ApLat = 10;
+    w.OverlayMode = 2;
+    w.ViewCenterLon = w.Fix.Lon;
+    w.ViewCenterLat = w.Fix.Lat;
+    w.CentraCarta();
+    win.show();
+    const double span = w.Carta->Escala().LonSpan;
+    const Frame f{10, 179.9, span, double(w.Carta->width()), double(w.Carta->height())};
+    const QImage shot = Screen(w);
+    constexpr QRgb Aqua = 0x00FFFF;
+    // 179.6 W lies in the view's own frame, 179.7 E at frame 180.3.
+    EXPECT_TRUE(Near(shot, f.At(179.6, 9.7), Aqua)) << "LOP 1 at " << f.X(179.6);
+    EXPECT_TRUE(Near(shot, f.At(180.3, 9.7), Aqua)) << "LOP 2 at " << f.X(180.3);
+    EXPECT_FALSE(Near(shot, f.At(179.95, 9.7), Aqua, 3)); // nothing between them
+}
+
 TEST(ChartAcross180, TheMouseBeyond180GivesPositionsWithin180)
 {
     Window win;
@@ -262,6 +302,26 @@ TEST(ChartAcross180, TheMouseBeyond180GivesPositionsWithin180)
     QTest::mouseClick(w.Carta, Qt::LeftButton, {}, p);
     EXPECT_NEAR(w.Carta->Escala().CenterLon, lon, 1e-9);
     EXPECT_NEAR(w.ViewCenterLon, lon, 1e-9);
+}
+
+TEST(ChartAcross180, TheEditorShowsAPointBeyond180WhereItIsDrawn)
+{
+    Window win;
+    win.show();
+    TFormCartaNav &w = win.w();
+    OpenDesktop(win, ChartData("dateline.bsv"));
+    QTest::mouseClick(w.CBEdRoutesTracks, Qt::LeftButton);
+    ASSERT_TRUE(w.PanelEdRoutes->isVisible());
+    ASSERT_EQ(w.EdNomeRota->text(), "Across");
+    // The route's second point, "Turn" at 3.5 N 178 E (frame 182).
+    QTableWidget *g = w.RouteGrid;
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(1, 1)).center());
+    const Frame f{0, 180, 16, double(w.Carta->width()), double(w.Carta->height())};
+    const QPoint p = f.At(182, 3.5);
+    ASSERT_TRUE(w.PointHint->Visible());
+    EXPECT_EQ(w.PointHint->Caption(), "Turn");
+    EXPECT_NEAR(w.PointHint->Left(), p.x() + 3, 1);
+    EXPECT_NEAR(w.PointHint->Top(), p.y() + 3, 1);
 }
 
 TEST(ChartAcross180, MeridianLabelsNameLongitudesWithin180OnPaper)

@@ -4,7 +4,7 @@ O;Route;Across
 A;Color=$000000FF
 A;Visible=TRUE
 P;   3.50000; 178.00000;
-P;   3.50000;-178.00000;
+P;   3.50000;-178.00000;Turn
 
 O;Track;Back
 A;Color=$0000FF00
