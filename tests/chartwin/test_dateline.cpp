@@ -6,6 +6,7 @@
 #include "support_chartwin.h"
 
 #include "chart/Dcarta.h"
+#include "controls/PManager.h"
 #include "controls/hintlike.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -322,6 +324,37 @@ TEST(ChartAcross180, TheEditorShowsAPointBeyond180WhereItIsDrawn)
     EXPECT_EQ(w.PointHint->Caption(), "Turn");
     EXPECT_NEAR(w.PointHint->Left(), p.x() + 3, 1);
     EXPECT_NEAR(w.PointHint->Top(), p.y() + 3, 1);
+}
+
+TEST(ChartAcross180, ATrackAcross180IsReplayedTheShortWay)
+{
+    Window win;
+    win.show();
+    TFormCartaNav &w = win.w();
+    OpenDesktop(win, ChartData("dateline.bsv"));
+    // The track animation band, opened from its tab under the bands.
+    TPanelManager *bands = w.PanelManager1;
+    QRect tab;
+    for (const TPanelManager::Tab &t : bands->CollapsedTabs())
+        if (t.band == w.MPanelTrackTime)
+            tab = t.rect;
+    ASSERT_FALSE(tab.isEmpty());
+    QTest::mouseClick(bands, Qt::LeftButton, {}, tab.center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.MPanelTrackTime->isVisible());
+    const Frame f{0, 180, 16, double(w.Carta->width()), double(w.Carta->height())};
+
+    // The track runs from 178.5 E at 10:00 to 178.5 W at 11:00 (frame 181.5
+    // to 178.5): at 10:30 its head stands on 180.
+    w.BarraTrackTime->setValue(500);
+    QImage shot = Screen(w);
+    EXPECT_TRUE(Near(shot, f.At(180.75, -3), Green)) << "the leg behind the head";
+    EXPECT_FALSE(Near(shot, f.At(179.25, -3), Green)) << "the leg ahead of the head";
+    // Back to 10:15: the head at 180.75, the leg beyond it taken away.
+    w.BarraTrackTime->setValue(250);
+    shot = Screen(w);
+    EXPECT_TRUE(Near(shot, f.At(181.1, -3), Green));
+    EXPECT_FALSE(Near(shot, f.At(180.3, -3), Green));
 }
 
 TEST(ChartAcross180, MeridianLabelsNameLongitudesWithin180OnPaper)
