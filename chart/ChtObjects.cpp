@@ -74,7 +74,7 @@ void TChtPoint::SetName(std::string_view S) { Name = Utf8Left(S, 255); }
 void TChtPoint::CalcPixel(const TEscalaCarta &E)
 {
     int px, py;
-    E.LatLonToXY(px, py, Lon, Lat);
+    E.LatLonToXY(px, py, E.ViewLon(Lon), Lat);
     X = ClampPixel(px);
     Y = ClampPixel(py);
 }
@@ -100,13 +100,19 @@ void TChtObject::Draw(TChartSurface &, bool) {}
 void TChtObject::DrawName(TChartSurface &Carta)
 {
     int X, Y;
-    Carta.LatLonToXY(X, Y, MaxLon, MinLat);
+    Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(MaxLon), MinLat);
     Carta.TextOut(X, Y, QString::fromStdString(Name));
 }
 
-bool TChtObject::IsVisible(const TEscalaCarta &E) const
+bool TChtObject::IsVisible(const TEscalaCarta &E) const { return MeetsView(E, MinLon, MaxLon); }
+
+bool TChtObject::MeetsView(const TEscalaCarta &E, double ALonMin, double ALonMax) const
 {
-    return E.MinLon <= MaxLon && E.MaxLon >= MinLon && E.MinLat <= MaxLat && E.MaxLat >= MinLat;
+    if (!(E.MinLat <= MaxLat && E.MaxLat >= MinLat))
+        return false;
+    bool meets = false;
+    E.ForEachCopy(ALonMin, ALonMax, [&](double) { meets = true; });
+    return meets;
 }
 
 void TChtObject::AddPoint(const std::string &, double Lat, double Lon, TDateTime) { ExtendBounds(Lat, Lon); }
@@ -133,7 +139,7 @@ void TChtObject::ParseAttributeLine(std::string_view S)
 
 void TChtObject::CenterPixel(const TEscalaCarta &E, int &X, int &Y) const
 {
-    E.LatLonToXY(X, Y, (MaxLon + MinLon) / 2, (MaxLat + MinLat) / 2);
+    E.LatLonToXY(X, Y, E.ViewLon((MaxLon + MinLon) / 2), (MaxLat + MinLat) / 2);
 }
 
 // ---- TChtURLObject ----
@@ -160,7 +166,7 @@ void TChtURLObject::Draw(TChartSurface &Carta, bool Recalc)
     if (!IsVisible(Carta.Escala()))
         return;
     if (Recalc)
-        Carta.LatLonToXY(X, Y, Lon, Lat);
+        Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(Lon), Lat);
     // Looked up at each drawing: the shared symbol list lives only while a view does.
     const TChartBitmap *icon = GetChartBitmap(SymbolName());
     if (!icon)
@@ -262,6 +268,21 @@ void TChtPolygon::AddPoint(const std::string &PName, double Lat, double Lon, TDa
     if (!PName.empty())
         PointNames.emplace_back(std::uint32_t(Points.size()), Utf8Left(PName, 255));
     Points.push_back({float(Lat), float(Lon)});
+    const double lon = Points.back().Lon;
+    if (Points.size() == 1) {
+        m_lastLon = m_shortMinLon = m_shortMaxLon = lon;
+        return;
+    }
+    const double near = TEscalaCarta::LonNear(lon, m_lastLon);
+    m_jumps = m_jumps || near != lon;
+    m_lastLon = near;
+    m_shortMinLon = std::min(m_shortMinLon, near);
+    m_shortMaxLon = std::max(m_shortMaxLon, near);
+}
+
+bool TChtPolygon::IsVisible(const TEscalaCarta &E) const
+{
+    return Straddles() ? MeetsView(E, m_shortMinLon, m_shortMaxLon) : TChtObject::IsVisible(E);
 }
 
 void TChtPolygon::Compact()
@@ -283,7 +304,7 @@ int TChtPolygon::NamedPointNear(const TEscalaCarta &E, int X, int Y) const
     for (const auto &[index, name] : PointNames) {
         int px, py;
         const TGeoPoint &p = Points[index];
-        E.LatLonToXY(px, py, p.Lon, p.Lat);
+        E.LatLonToXY(px, py, E.ViewLon(p.Lon), p.Lat);
         if (std::abs(ClampPixel(px) - X) + std::abs(ClampPixel(py) - Y) <= 5)
             return int(index);
     }
@@ -410,17 +431,41 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
     const TEscalaCarta &E = Carta.Escala();
     if (Points.empty() || !(E.PxPerDegLon > 0) || !(E.PxPerDegLat > 0) || !IsVisible(E))
         return;
+    const bool unwrap = Straddles();
+    E.ForEachCopy(unwrap ? m_shortMinLon : MinLon, unwrap ? m_shortMaxLon : MaxLon,
+                  [&](double shift) { DrawCopy(Carta, unwrap, shift); });
+}
+
+void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
+{
+    const TEscalaCarta &E = Carta.Escala();
     Canvas &c = Carta.DrawCanvas();
     const bool printing = Carta.Printing();
     const QColor pen = Canvas::toQ(printing ? clGreen : Color);
     const QColor fill = Canvas::toQ(printing ? clWhite : BGColor);
     QPainter &painter = c.painter();
 
-    const double kx = E.PxPerDegLon, ky = E.PxPerDegLat, west = E.MaxLon, north = E.MaxLat;
+    // This copy of the world lies Shift degrees further west: its x are
+    // measured from a west edge Shift degrees further east.
+    const double kx = E.PxPerDegLon, ky = E.PxPerDegLat, west = E.MaxLon - Shift, north = E.MaxLat;
     const double x0 = -ClipMargin, y0 = -ClipMargin;
     const double x1 = Carta.ViewWidth() + ClipMargin, y1 = Carta.ViewHeight() + ClipMargin;
+    const double boxMinLon = Unwrap ? m_shortMinLon : MinLon, boxMaxLon = Unwrap ? m_shortMaxLon : MaxLon;
+    // The points' longitudes, taken the short way for an island across 180.
+    auto forPoints = [&](auto &&put) {
+        if (!Unwrap) {
+            for (const TGeoPoint &p : Points)
+                put(double(p.Lon), double(p.Lat));
+            return;
+        }
+        double lon = Points.front().Lon;
+        for (const TGeoPoint &p : Points) {
+            lon = TEscalaCarta::LonNear(p.Lon, lon);
+            put(lon, double(p.Lat));
+        }
+    };
     // The box in pixels: one pixel, or wholly inside (no clipping), or neither.
-    const double bx0 = (west - MaxLon) * kx, bx1 = (west - MinLon) * kx;
+    const double bx0 = (west - boxMaxLon) * kx, bx1 = (west - boxMinLon) * kx;
     const double by0 = (north - MaxLat) * ky, by1 = (north - MinLat) * ky;
     const bool inside = bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
     if (inside && std::nearbyint(bx0) == std::nearbyint(bx1) && std::nearbyint(by0) == std::nearbyint(by1)) {
@@ -436,13 +481,13 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
     pixels.clear();
     if (inside) {
         pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
-        for (const TGeoPoint &p : Points)
-            PushPixel(pixels, int(std::nearbyint((west - p.Lon) * kx)), int(std::nearbyint((north - p.Lat) * ky)));
+        forPoints([&](double lon, double lat) {
+            PushPixel(pixels, int(std::nearbyint((west - lon) * kx)), int(std::nearbyint((north - lat) * ky)));
+        });
     } else {
         work.clear();
         work.reserve(Points.size());
-        for (const TGeoPoint &p : Points)
-            work.push_back({(west - p.Lon) * kx, (north - p.Lat) * ky});
+        forPoints([&](double lon, double lat) { work.push_back({(west - lon) * kx, (north - lat) * ky}); });
         outline = work;
         ClipPolygon(work, tmp, x0, y0, x1, y1);
         for (const PtF &p : work)
@@ -507,6 +552,29 @@ int TChtPoliPoints::NearestPoint(int X, int Y) const
     return best;
 }
 
+void TChtPoliPoints::ShortWayLons(std::vector<double> &Lons, double &MinLon_, double &MaxLon_) const
+{
+    Lons.clear();
+    Lons.reserve(Points.size());
+    for (const TChtPoint &p : Points)
+        Lons.push_back(Lons.empty() ? double(p.Lon) : TEscalaCarta::LonNear(p.Lon, Lons.back()));
+    MinLon_ = MaxLon_ = Lons.empty() ? 0 : Lons.front();
+    for (double lon : Lons) {
+        MinLon_ = std::min(MinLon_, lon);
+        MaxLon_ = std::max(MaxLon_, lon);
+    }
+}
+
+bool TChtPoliPoints::IsVisible(const TEscalaCarta &E) const
+{
+    if (Points.empty())
+        return false;
+    thread_local std::vector<double> lons;
+    double lo, hi;
+    ShortWayLons(lons, lo, hi);
+    return MeetsView(E, lo, hi);
+}
+
 void TChtPoliPoints::WritePoints(std::string &Out) const
 {
     for (const TChtPoint &p : Points)
@@ -566,19 +634,25 @@ void TChtRoute::DrawPolyline(TChartSurface &Carta, bool Recalc)
     c.penMode = PenMode::Copy;
     c.penStyle = PenStyle::Solid;
     c.penColor = Color;
-    double px = 0, py = 0;
-    bool joined = false; // the pen stands at the previous point's pixel
-    for (std::size_t i = 0; i < Points.size(); ++i) {
-        TChtPoint &p = Points[i];
-        if (Recalc)
+    if (Recalc)
+        for (TChtPoint &p : Points)
             p.CalcPixel(E);
-        double x, y;
-        E.LatLonToXYF(x, y, p.Lon, p.Lat);
-        if (i > 0)
-            joined = DrawClippedSegment(Carta, px, py, x, y, joined);
-        px = x;
-        py = y;
-    }
+    // A leg across 180 degrees goes the short way, not round the world.
+    thread_local std::vector<double> lons;
+    double lo, hi;
+    ShortWayLons(lons, lo, hi);
+    E.ForEachCopy(lo, hi, [&](double shift) {
+        double px = 0, py = 0;
+        bool joined = false; // the pen stands at the previous point's pixel
+        for (std::size_t i = 0; i < Points.size(); ++i) {
+            double x, y;
+            E.LatLonToXYF(x, y, lons[i] + shift, Points[i].Lat);
+            if (i > 0)
+                joined = DrawClippedSegment(Carta, px, py, x, y, joined);
+            px = x;
+            py = y;
+        }
+    });
 }
 
 // ---- TChtTrack ----
@@ -634,26 +708,34 @@ void TChtTrack::DrawReplay(TChartSurface &Carta, bool Recalc)
     const TEscalaCarta &E = Carta.Escala();
     // Pixels in double, like every other line: the clamped X, Y of the points
     // (kept for hit tests) would bend a leg that runs far beyond the view.
+    // Legs across 180 degrees go the short way; each copy of the world that
+    // the view shows gets the same replay (its pixels Shift degrees west).
+    thread_local std::vector<double> lons;
+    double lo, hi;
+    ShortWayLons(lons, lo, hi);
     std::vector<PtF> px(static_cast<std::size_t>(n));
     // 1. The last point reached at TrackTime.
     int L = 0;
     for (int i = 0; i < n; ++i) {
         if (Recalc)
             Points[i].CalcPixel(E);
-        E.LatLonToXYF(px[i].x, px[i].y, Points[i].Lon, Points[i].Lat);
+        E.LatLonToXYF(px[i].x, px[i].y, lons[i], Points[i].Lat);
         if (Points[i].Time <= TrackTime)
             L = i;
     }
+    std::vector<double> shifts;
+    E.ForEachCopy(lo, hi, [&](double shift) { shifts.push_back(shift * E.PxPerDegLon); });
     // On paper nothing is erased and the replay state stays as it was.
     const bool erase = !Carta.Printing();
     auto eraseSegmentsEndingAt = [&](int from, int to) {
-        for (int k = std::max(from, 1); k <= to && k < n; ++k) {
-            double ax = px[k - 1].x, ay = px[k - 1].y, bx = px[k].x, by = px[k].y;
-            if (ClipSegment(ax, ay, bx, by, -ClipMargin, -ClipMargin, Carta.ViewWidth() + ClipMargin,
-                            Carta.ViewHeight() + ClipMargin))
-                Carta.EraseTrackSegment(int(std::nearbyint(ax)), int(std::nearbyint(ay)), int(std::nearbyint(bx)),
-                                        int(std::nearbyint(by)));
-        }
+        for (double dx : shifts)
+            for (int k = std::max(from, 1); k <= to && k < n; ++k) {
+                double ax = px[k - 1].x - dx, ay = px[k - 1].y, bx = px[k].x - dx, by = px[k].y;
+                if (ClipSegment(ax, ay, bx, by, -ClipMargin, -ClipMargin, Carta.ViewWidth() + ClipMargin,
+                                Carta.ViewHeight() + ClipMargin))
+                    Carta.EraseTrackSegment(int(std::nearbyint(ax)), int(std::nearbyint(ay)),
+                                            int(std::nearbyint(bx)), int(std::nearbyint(by)));
+            }
     };
     // 2. The tail start.
     int F = 0;
@@ -685,21 +767,23 @@ void TChtTrack::DrawReplay(TChartSurface &Carta, bool Recalc)
     const int start = NumPontos > 0 ? std::max(F, 0) : 0;
     if (Points[start].Time > TrackTime)
         return; // not under way yet
-    bool joined = false;
-    for (int i = start + 1; i < n; ++i) {
-        const PtF &a = px[i - 1], &b = px[i];
-        if (Points[i].Time > TrackTime) {
-            const TDateTime tq = Points[i - 1].Time, tp = Points[i].Time;
-            if (tp > tq) {
-                const double f = (TrackTime - tq) / (tp - tq);
-                // Rounded like every other end, not truncated: a float point's
-                // pixel a hair short of a whole one would lose the last pixel.
-                if (std::fabs(f) <= 1)
-                    DrawClippedSegment(Carta, a.x, a.y, a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), joined);
+    for (double dx : shifts) {
+        bool joined = false;
+        for (int i = start + 1; i < n; ++i) {
+            const PtF a{px[i - 1].x - dx, px[i - 1].y}, b{px[i].x - dx, px[i].y};
+            if (Points[i].Time > TrackTime) {
+                const TDateTime tq = Points[i - 1].Time, tp = Points[i].Time;
+                if (tp > tq) {
+                    const double f = (TrackTime - tq) / (tp - tq);
+                    // Rounded like every other end, not truncated: a float point's
+                    // pixel a hair short of a whole one would lose the last pixel.
+                    if (std::fabs(f) <= 1)
+                        DrawClippedSegment(Carta, a.x, a.y, a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), joined);
+                }
+                break;
             }
-            break;
+            joined = DrawClippedSegment(Carta, a.x, a.y, b.x, b.y, joined);
         }
-        joined = DrawClippedSegment(Carta, a.x, a.y, b.x, b.y, joined);
     }
 }
 

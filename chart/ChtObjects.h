@@ -9,6 +9,7 @@
 // MinLon is the east edge of a box and MaxLon its west edge.
 #include "base/Color.h"
 #include "base/DateTime.h"
+#include "chart/EscalaCarta.h"
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -20,7 +21,6 @@
 namespace bsv {
 
 class TChartSurface;
-class TEscalaCarta;
 
 // Defaults of the view's and the polygons' colours.
 constexpr TColor DefaultSeaColor = clNavy;     // $800000
@@ -85,7 +85,8 @@ public:
     virtual void Draw(TChartSurface &Carta, bool Recalc);
     // Name as view text at the box's south-west corner.
     virtual void DrawName(TChartSurface &Carta);
-    // The box meets the view's box, edges included.
+    // The box meets the view's box, edges included, in some copy of the
+    // world the view shows (a view may reach past 180 degrees).
     virtual bool IsVisible(const TEscalaCarta &E) const;
     virtual void AddPoint(const std::string &Name, double Lat, double Lon, TDateTime Time);
     // Points held (0 for objects without points).
@@ -99,6 +100,9 @@ public:
     void CenterPixel(const TEscalaCarta &E, int &X, int &Y) const;
 
 protected:
+    // Whether the latitudes MinLat..MaxLat and the longitudes ALonMin..ALonMax
+    // of some copy of the world meet the view.
+    bool MeetsView(const TEscalaCarta &E, double ALonMin, double ALonMax) const;
     void SetInvertedBox()
     {
         MinLat = 90;
@@ -174,11 +178,28 @@ public:
     void AddPoint(const std::string &Name, double Lat, double Lon, TDateTime Time) override;
     int PointCount() const override { return int(Points.size()); }
     void Draw(TChartSurface &Carta, bool Recalc) override;
+    bool IsVisible(const TEscalaCarta &E) const override;
     // Releases the room reading reserved beyond the points.
     void Compact();
     // The index of the named point nearest (X, Y) within 5 pixels, -1 when none.
     int NamedPointNear(const TEscalaCarta &E, int X, int Y) const;
     const std::string &PointName(int Index) const;
+
+private:
+    // An island that straddles 180 degrees has neighbouring points on both
+    // sides (179 and -179): it is drawn from its longitudes taken the short
+    // way from point to point (179, 181), which AddPoint follows as it goes.
+    // A ring round a pole (land cut at 180 and closed along its parallels)
+    // does not close that way and keeps its longitudes as they are.
+    bool Straddles() const
+    {
+        return m_jumps && TEscalaCarta::LonNear(Points.front().Lon, m_lastLon) == Points.front().Lon;
+    }
+    // Draws the copy of the polygon whose longitudes are Shift degrees more.
+    void DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift);
+    bool m_jumps = false; // some neighbours lie more than 180 degrees apart
+    double m_lastLon = 0; // the last point's longitude, taken the short way
+    double m_shortMinLon = 0, m_shortMaxLon = 0; // the box of the longitudes taken the short way
 };
 
 // An object made of a list of points (routes and tracks).
@@ -201,6 +222,13 @@ public:
     int NearestPoint(int X, int Y) const;
     // Appends the "P;" lines.
     virtual void WritePoints(std::string &Out) const;
+    // In some copy of the world the view shows, with each leg taken the
+    // short way (ShortWayLons).
+    bool IsVisible(const TEscalaCarta &E) const override;
+    // The points' longitudes with each leg taken the short way across 180
+    // degrees: each is the copy nearest the one before it (the first is kept).
+    // Gives the box of those longitudes.
+    void ShortWayLons(std::vector<double> &Lons, double &MinLon, double &MaxLon) const;
 };
 
 // A route: an open polyline.

@@ -637,7 +637,7 @@ void TLogCarta::DrawGrid()
 void TLogCarta::DrawPositionMark(double Lon, double Lat)
 {
     int X, Y;
-    LatLonToXY(X, Y, Lon, Lat);
+    LatLonToXY(X, Y, m_escala->ViewLon(Lon), Lat);
     Circle(X, Y, 4);
     Canvas &c = DrawCanvas();
     if (c.penMode == PenMode::Copy) {

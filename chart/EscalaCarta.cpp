@@ -50,6 +50,26 @@ void TEscalaCarta::SetView(double CenterLon_, double CenterLat_, double LonSpan_
     Recalc();
 }
 
+double TEscalaCarta::ReduceLon(double Lon)
+{
+    if ((Lon >= -180 && Lon <= 180) || !std::isfinite(Lon))
+        return Lon;
+    double r = std::fmod(Lon, 360.0);
+    if (r > 180)
+        r -= 360;
+    else if (r <= -180)
+        r += 360;
+    return r;
+}
+
+double TEscalaCarta::LonNear(double Lon, double Ref)
+{
+    if (!std::isfinite(Lon) || !std::isfinite(Ref))
+        return Lon;
+    // Exactly half a turn apart keeps Lon (the tie rounds to 0 turns).
+    return Lon + 360 * std::nearbyint((Ref - Lon) / 360);
+}
+
 static int PixelOf(double v)
 {
     // Positions far outside the view stay integers; callers clamp further.
@@ -69,7 +89,9 @@ void TEscalaCarta::LatLonToXY(int &X, int &Y, double Lon, double Lat) const
 
 void TEscalaCarta::XYToLatLon(int X, int Y, double &Lon, double &Lat) const
 {
-    Lon = PxPerDegLon != 0 ? MaxLon - X / PxPerDegLon : MaxLon;
+    // Beyond 180 degrees the view shows the next copy of the world: the
+    // position there is the one a chart, a route or a read-out keeps.
+    Lon = ReduceLon(PxPerDegLon != 0 ? MaxLon - X / PxPerDegLon : MaxLon);
     Lat = PxPerDegLat != 0 ? MaxLat - Y / PxPerDegLat : MaxLat;
 }
 
@@ -115,6 +137,10 @@ static QString GridText(int v, const char *pair)
     return QString::number(std::abs(v)) + QChar(0xB0) + QChar(v < 0 ? pair[0] : pair[1]);
 }
 
+// A meridian's label names its longitude in the world, not in the copy of
+// the world the view shows it in: 181 degrees west of the view's frame is 179°E.
+static QString MeridianText(int i) { return GridText(int(TEscalaCarta::ReduceLon(i)), "EW"); }
+
 void TEscalaCarta::DrawGrid()
 {
     if (!Carta || !(PxPerDegLon > 0) || !(PxPerDegLat > 0))
@@ -151,20 +177,26 @@ void TEscalaCarta::DrawGrid()
         Carta->DrawLabel(text, Lon, Lat);
     };
 
-    int A = std::max<int>(-180, int(Trunc(MinLon)));
-    int B = std::min<int>(180, int(Round(MaxLon)));
+    // Meridians run on past 180 degrees into the next copy of the world. They
+    // are counted from the copy that holds the view's centre (frame: whole
+    // turns, 0 for a centre within -180..180), so that any centre gives small
+    // integers; every label step divides 360.
+    const double frame = CenterLon - ReduceLon(CenterLon);
+    // Two and a half turns either way hold the widest view zooming allows.
+    int A = int(Trunc(std::clamp(MinLon - frame, -900.0, 900.0)));
+    int B = int(Round(std::clamp(MaxLon - frame, -900.0, 900.0)));
     for (int i = A - 1; i <= B; ++i) {
         if (i % S != 0)
             continue;
         if (ShowGrid)
-            Carta->DrawMeridian(PenStyle::Solid, i);
-        label(GridText(i, "EW"), i, MaxLat);
+            Carta->DrawMeridian(PenStyle::Solid, i + frame);
+        label(MeridianText(i), i + frame, MaxLat);
     }
     if (ShowGrid) {
         c.penStyle = PenStyle::Solid;
         ticks(A - 1, B + 1, [&](double r) {
             int X, Y;
-            LatLonToXY(X, Y, r, MinLat);
+            LatLonToXY(X, Y, r + frame, MinLat);
             c.Line(X, Y - 1, X, Y - 6);
         });
     }

@@ -4,6 +4,12 @@
 // equirectangular with the longitude scale shrunk by the cosine of the centre
 // latitude, so a nautical mile has the same length both ways at the centre.
 // Longitudes are west-positive: the west edge is MaxLon and lies at x = 0.
+//
+// A view may reach past 180 degrees (its edges then lie beyond -180..180):
+// the world repeats every 360 degrees of longitude, and whatever is drawn
+// appears in each copy of the world that falls into the view.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace bsv {
@@ -32,6 +38,7 @@ public:
     // Rounded to the nearest pixel (half to even); far positions are limited
     // to +-1e9 so that they stay integers.
     virtual void LatLonToXY(int &X, int &Y, double Lon, double Lat) const;
+    // The position under a pixel, its longitude reduced into -180..180.
     virtual void XYToLatLon(int X, int Y, double &Lon, double &Lat) const;
     // The unrounded pixel position, for clipping in double.
     void LatLonToXYF(double &X, double &Y, double Lon, double Lat) const
@@ -45,6 +52,29 @@ public:
     virtual bool Contains(double Lat, double Lon) const;
     // Graticule lines, ticks and labels on Carta (pen and text colour set by the view).
     virtual void DrawGrid();
+
+    // A longitude brought into (-180, 180]; one within -180..180 is kept.
+    static double ReduceLon(double Lon);
+    // Of Lon and its copies 360 degrees apart, the one nearest Ref.
+    static double LonNear(double Lon, double Ref);
+    // Where a single position shows on this view: the copy of its longitude
+    // nearest the view's centre.
+    double ViewLon(double Lon) const { return LonNear(Lon, CenterLon); }
+    // Calls f(shift) for every copy of the world, shifted by a multiple of
+    // 360 degrees of longitude, in which the longitudes ObjMinLon..ObjMaxLon
+    // meet the view's. A copy's longitudes are the object's plus shift.
+    template <class F> void ForEachCopy(double ObjMinLon, double ObjMaxLon, F &&f) const
+    {
+        if (!std::isfinite(ObjMinLon) || !std::isfinite(ObjMaxLon) || !std::isfinite(MinLon) ||
+            !std::isfinite(MaxLon))
+            return;
+        // Real longitudes need shifts of at most two turns either way; the
+        // limit keeps absurd coordinates of a damaged file from looping.
+        const double k0 = std::max(-3.0, std::ceil((MinLon - ObjMaxLon) / 360));
+        const double k1 = std::min(3.0, std::floor((MaxLon - ObjMinLon) / 360));
+        for (double k = k0; k <= k1; ++k)
+            f(360 * k);
+    }
 
     // Degrees between labels and between ticks for a span (1/5/10/20 and S/10, 10' for 1).
     static int GridLabelStep(double LonSpan);

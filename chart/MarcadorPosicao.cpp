@@ -73,7 +73,7 @@ void TMarcadorDePosicao::Draw(TChartSurface &View, bool Recalc)
     if (!IsVisible(View.Escala()))
         return;
     if (Recalc)
-        View.LatLonToXY(X, Y, Lon, Lat);
+        View.LatLonToXY(X, Y, View.Escala().ViewLon(Lon), Lat);
     const std::vector<QPoint> pts = ShapeVertices();
     if (pts.empty())
         return;

@@ -216,3 +216,44 @@ TEST(EscalaCarta, GridTicksAreDrawnOnlyWithTheGrid)
         EXPECT_EQ(img.pixel(x, 196) == qRgb(255, 255, 255), grid) << grid;
     }
 }
+
+TEST(EscalaCarta, PositionsUnderAViewPast180LieWithin180)
+{
+    // One pixel to the degree, the west edge 180 degrees west of the centre.
+    TImageSurface s(360, 180);
+    TEscalaCarta &e = s.Escala();
+    const struct {
+        double centre;
+        int x;
+        double lon;
+    } cases[] = {
+        {180, 0, 0},    {180, 1, -1},  {180, 179, -179}, {180, 180, 180}, {180, 181, 179},
+        {180, 359, 1},  {-180, 0, 0},  {-180, 179, -179}, {-180, 180, -180}, {-180, 181, 179},
+        {900, 181, 179}, {-900, 1, -1},
+    };
+    for (const auto &c : cases) {
+        e.SetView(c.centre, 0, 360);
+        double lon, lat;
+        e.XYToLatLon(c.x, 90, lon, lat);
+        EXPECT_NEAR(lon, c.lon, 1e-9) << "centre " << c.centre << " x " << c.x;
+        EXPECT_NEAR(lat, 0, 1e-9);
+    }
+}
+
+TEST(EscalaCarta, MeridiansPast180CarryTheirLongitudesInTheWorld)
+{
+    // Centred on 180 given as 180 and two turns further on: the same
+    // meridians in the view's frame, labelled by their longitudes.
+    for (double centre : {180.0, 900.0}) {
+        GridRecorder g(400, 300);
+        g.Escala().SetView(centre, 0, 40);
+        g.Escala().DrawGrid();
+        SCOPED_TRACE(centre);
+        for (double m : {165.0, 180.0, 195.0})
+            EXPECT_TRUE(Has(g.meridians, centre - 180 + m)) << m;
+        for (const char *l : {"165°W", "180°W", "175°E", "165°E"})
+            EXPECT_TRUE(Has(g.labels, QString::fromUtf8(l))) << l;
+        for (const QString &l : g.labels)
+            EXPECT_LE(l.left(l.indexOf(QChar(0xB0))).toInt(), 180) << l.toStdString();
+    }
+}
