@@ -13,6 +13,8 @@
 #include "controls/NavEdit.h"
 #include "gps/fgpsxf.h"
 #include "serial/SerPort.h"
+#include "settings/DlgShowOnceMsg.h"
+#include "settings/PSetting.h"
 #include "starfinder/fTAstroChart.h"
 #include "widgets/ComboEdits.h"
 #include "widgets/Command.h"
@@ -102,6 +104,11 @@ struct TAppWindows::Links {
 
 TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links>())
 {
+    // Settings that cannot be read or written, and saves that fail as the
+    // program ends, reach the user: once per run and cause, and at the end
+    // all in one box.
+    beginRunReports();
+    SetSettingsErrorHandler([](const QString &message) { reportFailure(message); });
     // A failure in a serial port's event handler (a read error of the GPS
     // receiver) reaches the user as any other command's error; the port
     // component calls this on the main thread only.
@@ -112,6 +119,9 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     Links &l = *m_links;
     const bool firstRun = IsFirstRun(); // asked before any window can store a setting
     m_start = std::make_unique<TFormBrisavantSplash>();
+    // The saves of the end (the show-once list at aboutToQuit, then the
+    // windows' files as they are destroyed) are gathered from here on.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_start.get(), [] { beginEndOfRun(); });
     l.chart = std::make_unique<TFormCartaNav>();
     FormCartaNav = l.chart.get();
     for (int i = 1; i < argc; ++i)
@@ -166,6 +176,7 @@ TFormGPSInterface &TAppWindows::Gps() const { return *m_links->gps; }
 
 TAppWindows::~TAppWindows()
 {
+    beginEndOfRun();
     Links &l = *m_links;
     // Reverse order of creation; the GPS window goes before the chart view it plots on.
     runQuietly("star finder", [&] { l.finder.reset(); });
@@ -182,7 +193,10 @@ TAppWindows::~TAppWindows()
     runQuietly("chart window", [&] { l.chart.reset(); });
     FormCartaNav = nullptr;
     runQuietly("start window", [&] { m_start.reset(); });
+    ReleaseShowMsgOnce();
     TSerCustomComPort::SetExceptionHandler({});
+    endEndOfRun();
+    SetSettingsErrorHandler(nullptr);
 }
 
 } // namespace bsv

@@ -578,12 +578,12 @@ void TFormBsv32::CheckObservedAltitude(double ho)
 
 void TFormBsv32::BCalcLOPClick()
 {
-    ShowMsgOnce(QString::fromLatin1(IEWarning), true);
+    ShowMsgOnce(QString::fromLatin1(IEWarning), true, this);
     SelectBody(LBStars->currentText());
     ReadAssumedPosition();
     ReadSextantAltitude();
     ReadGMTDateTime();
-    CheckTimeZoneLongitude(ApLon, EdTimeZone->Value());
+    CheckTimeZoneLongitude(ApLon, EdTimeZone->Value(), this);
     ReadDipAndIE();
     CalcLOP();
     LopPlot->SetView(ApLon, ApLat, 1.665);

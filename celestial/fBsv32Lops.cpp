@@ -10,6 +10,7 @@
 #include "celestial/fedlop.h"
 #include "chart/Dcarta.h"
 #include "settings/BsvDirIni.h"
+#include "widgets/Command.h"
 #include "widgets/Prompter.h"
 
 #include <QDir>
@@ -216,7 +217,9 @@ void TFormBsv32::StoreLOPs()
     try {
         StoreLopFile(LopsFilePath(), SavedLops());
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "LOPS.LST not saved: %s\n", e.what());
+        // Runs as the program ends: the user hears of it in the end-of-run box.
+        reportFailure(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)")
+                          .arg(QString::fromUtf8(e.what())));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "base/Errors.h"
 #include "base/TextCodec.h"
 #include "settings/BsvDirIni.h"
+#include "settings/PSetting.h"
+#include "widgets/Prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,10 +14,16 @@
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/file.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace bsv {
 
@@ -59,6 +67,41 @@ bool ListContains(const QStringList &lines, const QString &msg)
     return false;
 }
 
+// Two instances ending at the same moment each read the file, add their own
+// texts and replace it: without a lock the later one writes a copy that
+// lacks the other's. The read, merge and replace run while this holds the
+// store's folder locked (no lock file is left behind). The wait is bounded,
+// so a stuck instance cannot keep this one from ending; without the lock the
+// save still keeps what the file held when it was read.
+class StoreFolderLock {
+public:
+    explicit StoreFolderLock(const std::string &storePath)
+    {
+        std::string folder = std::filesystem::path(storePath).parent_path().string();
+        if (folder.empty())
+            folder = ".";
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > until)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~StoreFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    StoreFolderLock(const StoreFolderLock &) = delete;
+    StoreFolderLock &operator=(const StoreFolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 void TShowOnceStore::Load()
@@ -90,6 +133,7 @@ void TShowOnceStore::Save()
 {
     if (!m_changed)
         return;
+    const StoreFolderLock lock(m_path);
     // Read again: what the file holds now is kept, this run's texts are added.
     bool missing = false;
     QStringList lines;
@@ -204,7 +248,7 @@ struct SaveAtExit {
 
 void SetShowMsgOnceRunner(ShowMsgOnceRunner runner) { State().runner = std::move(runner); }
 
-void ShowMsgOnce(const QString &msg, bool defaultChecked)
+void ShowMsgOnce(const QString &msg, bool defaultChecked, QWidget *parent)
 {
     ShowOnceState &s = State();
     if (!s.store) {
@@ -213,22 +257,28 @@ void ShowMsgOnce(const QString &msg, bool defaultChecked)
     }
     if (s.store->Contains(msg))
         return;
-    if (!s.dialog)
-        s.dialog = new TFormShowMsgOnce();
     // A call from a timer or queued event while the window is up must not
-    // start a second modal loop on the same window.
-    if (s.dialog->isVisible())
+    // start a second modal loop.
+    if (s.dialog)
         return;
     if (!s.quitHooked && QCoreApplication::instance()) {
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { ReleaseShowMsgOnce(); });
         s.quitHooked = true;
     }
-    TFormShowMsgOnce &dialog = *s.dialog;
-    dialog.SetMessage(msg);
-    dialog.CBDontShowThisMessageAgain->setChecked(defaultChecked);
-    dialog.setResult(QDialog::Rejected);
-    const int result = s.runner ? s.runner(dialog) : dialog.exec();
-    if (result == QDialog::Accepted && dialog.CBDontShowThisMessageAgain->isChecked() && s.store)
+    // Owned and kept within reach as every other box the user must answer.
+    s.dialog = new TFormShowMsgOnce(PromptOwner(parent));
+    const QPointer<TFormShowMsgOnce> dialog = s.dialog;
+    struct Free {
+        const QPointer<TFormShowMsgOnce> &d;
+        ~Free() { delete d.data(); }
+    } freeDialog{dialog};
+    dialog->SetMessage(msg);
+    dialog->CBDontShowThisMessageAgain->setChecked(defaultChecked);
+    dialog->setResult(QDialog::Rejected);
+    PreparePromptDialog(*dialog);
+    const int result = s.runner ? s.runner(*dialog) : dialog->exec();
+    // The owner may have gone while the window was up, and the window with it.
+    if (dialog && result == QDialog::Accepted && dialog->CBDontShowThisMessageAgain->isChecked() && s.store)
         s.store->Add(msg);
 }
 
@@ -239,7 +289,8 @@ void ReleaseShowMsgOnce() noexcept
         if (s.store)
             s.store->Save();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        ReportSettingsError(QStringLiteral("The messages chosen not to be shown again are not saved: ") +
+                            QString::fromUtf8(e.what()));
     }
     s.store.reset();
     delete s.dialog.data();

@@ -63,7 +63,9 @@ public:
 };
 
 // Shows msg unless it was suppressed; returns when the window has closed.
-void ShowMsgOnce(const QString &msg, bool defaultChecked);
+// The window belongs to parent's window (else the modal or active window)
+// and is kept within reach as the prompter's boxes are.
+void ShowMsgOnce(const QString &msg, bool defaultChecked, QWidget *parent = nullptr);
 
 // How the window is run; the default runs it modally. Tests install a runner
 // that shows it, works its controls and returns the result (nullptr restores
@@ -73,8 +75,8 @@ void SetShowMsgOnceRunner(ShowMsgOnceRunner runner);
 
 // Writes the store when this run suppressed something and frees the window.
 // Called at shut-down (also connected to the application's aboutToQuit);
-// never throws: a failure goes to standard error. The next ShowMsgOnce reads
-// the file afresh.
+// never throws: a failure is reported (ReportSettingsError). The next
+// ShowMsgOnce reads the file afresh.
 void ReleaseShowMsgOnce() noexcept;
 
 } // namespace bsv

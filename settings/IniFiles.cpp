@@ -5,8 +5,8 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 #include "settings/BsvDirIni.h"
+#include "settings/PSetting.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -43,10 +43,14 @@ TIniFile::TIniFile(const std::string &fileName) : m_path(ResolvePath(fileName))
 
 TIniFile::~TIniFile()
 {
+    // A save that already failed was reported to its caller; trying again
+    // would only fail again.
+    if (m_saveFailed)
+        return;
     try {
         UpdateFile();
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        ReportSettingsError(QStringLiteral("Settings not saved: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -138,7 +142,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         line.text = m_lines[existing].key + "=" + v; // keep the key's spelling as found
         line.key = m_lines[existing].key;
         m_lines[existing] = line;
-        m_dirty = true;
+        MarkChanged();
         return;
     }
     std::size_t header = FindSection(section);
@@ -147,7 +151,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
             m_lines.push_back(ParseLine(""));
         m_lines.push_back(ParseLine("[" + Trim(section) + "]"));
         m_lines.push_back(line);
-        m_dirty = true;
+        MarkChanged();
         return;
     }
     // After the last non-blank line of the section, so a blank separator stays.
@@ -156,7 +160,13 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         if (!TrimView(m_lines[i].text).empty())
             at = i + 1;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+    MarkChanged();
+}
+
+void TIniFile::MarkChanged()
+{
     m_dirty = true;
+    m_saveFailed = false;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -173,6 +183,7 @@ void TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return;
+    m_saveFailed = true; // until the file is written
     if (m_unreadable)
         throw InOutError("Cannot read " + m_path + ": it is left unchanged");
     std::string text;
@@ -186,6 +197,7 @@ void TIniFile::UpdateFile()
         std::filesystem::create_directories(folder, ec);
     AtomicSaveText(m_path, text);
     m_dirty = false;
+    m_saveFailed = false;
 }
 
 } // namespace bsv

@@ -20,7 +20,8 @@ namespace bsv {
 class TIniFile {
 public:
     explicit TIniFile(const std::string &fileName);
-    // Saves pending changes; a failure goes to standard error, never further.
+    // Saves pending changes unless an UpdateFile already failed; a failure is
+    // reported (ReportSettingsError), never thrown.
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
     TIniFile &operator=(const TIniFile &) = delete;
@@ -64,11 +65,13 @@ private:
     // Index of the section header, or npos.
     std::size_t FindSection(std::string_view section) const;
     std::size_t FindKey(std::string_view section, std::string_view key) const;
+    void MarkChanged();
 
     std::string m_path;
     std::vector<Line> m_lines;
     bool m_dirty = false;
     bool m_unreadable = false;
+    bool m_saveFailed = false; // the last UpdateFile threw
 };
 
 } // namespace bsv

@@ -122,6 +122,7 @@ void TPSettings::SaveToRegistry()
 void TPSettings::RestoreFromRegistry()
 {
     TPRegistry reg(m_root);
+    reg.CheckReadable();
     const QString key = GetRegistryKey();
     for (auto &s : m_settings)
         s->RestoreValue(reg, key);
@@ -394,6 +395,7 @@ void TPFormSettings::RestoreFromRegistry()
 {
     TPSettings::RestoreFromRegistry();
     TPRegistry reg(RegistryRootKey());
+    reg.CheckReadable();
     const QString key = GetRegistryKey();
     auto values = MakePlacementSettings();
     for (auto &v : values)

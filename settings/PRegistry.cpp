@@ -4,10 +4,14 @@
 #include "settings/IniFiles.h"
 #include "settings/PSetting.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 
 namespace bsv {
 
@@ -38,6 +42,46 @@ QString ToGroupPath(const QString &key)
     return parts.join(QLatin1Char('/'));
 }
 
+// The system's words for why the store cannot be read.
+std::string ReadFailureReason(const QString &file)
+{
+    if (QFileInfo(file).isDir())
+        return "it is a folder";
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString().toStdString();
+    return "it could not be opened";
+}
+
+// The system's words for why the store cannot be written: the store is
+// written as a new file in its folder that replaces the old one.
+std::string WriteFailureReason(const QString &file)
+{
+    const std::string folder = QFileInfo(file).absolutePath().toStdString();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return ec.message();
+    std::string probe = folder + "/.registry-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (QFileInfo(file).isDir())
+        return "it is a folder";
+    return "the system refused it";
+}
+
+// One text for a store that cannot be read, whether it is met on reading or
+// on writing, so the user is told of it once.
+std::string UnreadableStoreMessage(const QString &file)
+{
+    return "Cannot read the settings store " + file.toStdString() + " (" + ReadFailureReason(file) +
+           "): the windows open with their designed settings, their changes are not kept, and the store "
+           "is left unchanged";
+}
+
 } // namespace
 
 void TPRegistry::SetStoreFile(const QString &path) { StoreOverride() = path; }
@@ -58,11 +102,14 @@ TPRegistry::TPRegistry(TPRootKeyType root)
     OpenStore(file);
     if (m_store->status() == QSettings::FormatError)
         Verdict(file) = StoreVerdict::Damaged;
-    const QFileInfo info(file);
     // QSettings reads a file it cannot open as empty; writing it back would
-    // lose every entry it holds.
-    m_unreadable = m_store->status() == QSettings::AccessError ||
-                   (info.exists() && (info.isDir() || !info.isReadable()));
+    // lose every entry it holds. (Its AccessError alone does not tell: it
+    // also follows a failed write of the same store earlier in the run.)
+    const QFileInfo info(file);
+    if (info.exists()) {
+        QFile f(file);
+        m_unreadable = info.isDir() || !f.open(QIODevice::ReadOnly);
+    }
 }
 
 void TPRegistry::OpenStore(const QString &file)
@@ -85,7 +132,7 @@ void TPRegistry::SetDamagedStoreAside()
     OpenStore(file);
     if (ec) {
         m_unreadable = true;
-        throw InOutError("Cannot read the settings store " + file.toStdString() + ": it is left unchanged");
+        throw InOutError(UnreadableStoreMessage(file));
     }
     Verdict(file) = StoreVerdict::SetAside;
     if (there)
@@ -181,11 +228,15 @@ QByteArray TPRegistry::ReadBinaryData(const QString &name) const
     return v.toByteArray();
 }
 
-void TPRegistry::CheckWritable()
+void TPRegistry::CheckReadable() const
 {
     if (m_unreadable)
-        throw InOutError("Cannot read the settings store " + m_store->fileName().toStdString() +
-                         ": it is left unchanged");
+        throw InOutError(UnreadableStoreMessage(m_store->fileName()));
+}
+
+void TPRegistry::CheckWritable()
+{
+    CheckReadable();
     if (Verdict(m_store->fileName()) == StoreVerdict::Damaged)
         SetDamagedStoreAside();
 }
@@ -256,7 +307,8 @@ void TPRegistry::Flush()
 {
     m_store->sync();
     if (m_store->status() != QSettings::NoError)
-        throw InOutError("Cannot write the settings store " + m_store->fileName().toStdString());
+        throw InOutError("Cannot write the settings store " + m_store->fileName().toStdString() + " (" +
+                         WriteFailureReason(m_store->fileName()) + "): the settings of the windows are not kept");
 }
 
 } // namespace bsv

@@ -44,6 +44,9 @@ public:
     qint32 ReadInteger(const QString &name) const;
     QByteArray ReadBinaryData(const QString &name) const;
 
+    // Throws InOutError when the store exists but could not be read: what
+    // it holds is then unknown (reads give nothing).
+    void CheckReadable() const;
     // Writes throw InOutError when the store could not be read: it is never
     // replaced by a copy holding fewer entries. A store whose text is damaged
     // is kept aside as "<store>.bad" before the first write starts a new one.

@@ -30,10 +30,10 @@ const float zoneAtLoad = TakeZone();
 
 float SystemTimeZone() { return zoneAtLoad; }
 
-void CheckTimeZoneLongitude(double longitude, double timeZone)
+void CheckTimeZoneLongitude(double longitude, double timeZone, QWidget *parent)
 {
     if (std::fabs(longitude / 15.0 - timeZone) > 1.5)
-        ShowMsgOnce(QString::fromUtf8(TimeZoneWarningText), false);
+        ShowMsgOnce(QString::fromUtf8(TimeZoneWarningText), false, parent);
 }
 
 } // namespace bsv

@@ -4,6 +4,8 @@
 // hours added to local time to obtain GMT, positive west of Greenwich.
 #include <ctime>
 
+class QWidget;
+
 namespace bsv {
 
 // The zone in effect when the program loaded (0 when the C library cannot
@@ -17,7 +19,8 @@ extern const char *const TimeZoneWarningText;
 
 // Longitude in degrees (positive west), zone in hours (positive west). When
 // |Longitude / 15 - TimeZone| is above 1.5 the warning goes through
-// ShowMsgOnce with its box unticked. Only informs: callers go on either way.
-void CheckTimeZoneLongitude(double longitude, double timeZone);
+// ShowMsgOnce with its box unticked, owned by parent's window. Only informs:
+// callers go on either way.
+void CheckTimeZoneLongitude(double longitude, double timeZone, QWidget *parent = nullptr);
 
 } // namespace bsv

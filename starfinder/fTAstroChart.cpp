@@ -639,7 +639,7 @@ void TFormStarFinder::CalcAstrosVisiveis()
 void TFormStarFinder::BNowClick()
 {
     const double tz = EdTimeZone->Value();
-    CheckTimeZoneLongitude(EdLongitude->Position(), tz);
+    CheckTimeZoneLongitude(EdLongitude->Position(), tz, this);
     const TDateTime g = m_now() + tz / 24.0;
     EdGMTDate->SetDate(std::trunc(g));
     EdGMTTime->SetValue(Frac(g));

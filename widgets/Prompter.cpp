@@ -1,9 +1,12 @@
 #include "widgets/Prompter.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -47,17 +50,85 @@ bool StayOnTopWindowShown()
 
 namespace {
 
+// A prompt that gets minimised (by a window manager's key or menu, since it
+// has no button for it) comes straight back: while it is modal nothing else
+// takes input, so a prompt out of sight leaves the program seemingly frozen.
+class KeepPromptInReach : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->windowState().testFlag(Qt::WindowMinimized))
+                // After the change is through, not inside its notification.
+                QMetaObject::invokeMethod(
+                    w,
+                    [w] {
+                        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                        w->raise();
+                        w->activateWindow();
+                    },
+                    Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The width a title bar needs for the whole title: the title in a bold title
+// font, plus room for the window's icon and its buttons (squares of the
+// bar's height).
+int TitleBarWidth(const QString &title)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int bar = fm.height() + 8;
+    return fm.horizontalAdvance(title) + 4 * bar;
+}
+
+// A message box fixes its own size when shown, from its layout: the room for
+// the title goes into the layout as an empty row.
+void FitTitle(QDialog &dialog)
+{
+    const int need = TitleBarWidth(dialog.windowTitle());
+    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+        if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+            const QMargins m = grid->contentsMargins();
+            grid->addItem(new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                          grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    } else if (dialog.minimumWidth() < need) {
+        dialog.setMinimumWidth(need);
+    }
+}
+
+} // namespace
+
 // Every box and dialog belongs to the window that asked, is modal for the
 // whole program, and stays above the stay-on-top tool windows (GPS window,
 // leg calculator) while one is shown: a box hidden beneath one of them would
 // leave every window refusing clicks with nothing to answer.
-int RunModal(QDialog &dialog)
+void PreparePromptDialog(QDialog &dialog)
 {
-    if (StayOnTopWindowShown())
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!dialog.property("bsvPrompt").toBool()) {
+        dialog.setProperty("bsvPrompt", true);
+        dialog.setWindowFlags((dialog.windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
+                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        dialog.installEventFilter(new KeepPromptInReach(&dialog));
+        FitTitle(dialog);
+    }
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTopWindowShown());
     dialog.setWindowModality(Qt::ApplicationModal);
+}
+
+int RunPromptDialog(QDialog &dialog)
+{
+    PreparePromptDialog(dialog);
     return dialog.exec();
 }
+
+namespace {
 
 QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                 QMessageBox::StandardButtons buttons,
@@ -66,7 +137,7 @@ QMessageBox::StandardButton Box(QWidget *parent, QMessageBox::Icon icon, const Q
     QMessageBox box(icon, QString::fromLatin1(kCaption), text, buttons, PromptOwner(parent));
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    RunModal(box);
+    RunPromptDialog(box);
     // A box closed by its window's close button answers Escape's button.
     return box.standardButton(box.clickedButton());
 }
@@ -105,7 +176,7 @@ std::optional<QString> QtPrompter::InputBox(QWidget *parent, const QString &capt
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     dlg.setTextValue(value);
-    if (RunModal(dlg) != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return std::nullopt;
     return dlg.textValue();
 }
@@ -114,7 +185,7 @@ namespace {
 std::optional<QString> RunFileDialog(QFileDialog &dlg, const QString &defaultSuffix)
 {
     dlg.setDefaultSuffix(defaultSuffix);
-    if (RunModal(dlg) != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return std::nullopt;
     const QString name = dlg.selectedFiles().value(0);
     if (name.isEmpty())
@@ -144,7 +215,7 @@ std::optional<QString> QtPrompter::SaveFileName(QWidget *parent, const QString &
 bool QtPrompter::PrintDialog(QWidget *parent, QPrinter &printer)
 {
     QPrintDialog dlg(&printer, PromptOwner(parent));
-    return RunModal(dlg) == QDialog::Accepted;
+    return RunPromptDialog(dlg) == QDialog::Accepted;
 }
 
 std::optional<QFont> QtPrompter::FontDialog(QWidget *parent, const QFont &initial, bool monospacedOnly)
@@ -152,7 +223,7 @@ std::optional<QFont> QtPrompter::FontDialog(QWidget *parent, const QFont &initia
     QFontDialog dlg(initial, PromptOwner(parent));
     if (monospacedOnly)
         dlg.setOption(QFontDialog::MonospacedFonts);
-    if (RunModal(dlg) != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return std::nullopt;
     return dlg.selectedFont();
 }
@@ -160,7 +231,7 @@ std::optional<QFont> QtPrompter::FontDialog(QWidget *parent, const QFont &initia
 std::optional<QColor> QtPrompter::ColorDialog(QWidget *parent, const QColor &initial)
 {
     QColorDialog dlg(initial, PromptOwner(parent));
-    if (RunModal(dlg) != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return std::nullopt;
     const QColor c = dlg.selectedColor();
     if (!c.isValid())

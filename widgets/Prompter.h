@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QWidget;
 class QPrinter;
 
@@ -55,8 +56,18 @@ QWidget *PromptOwner(QWidget *parent);
 // a floating band) is shown: the boxes must then stay on top as well.
 bool StayOnTopWindowShown();
 
-// Message boxes and the standard dialogs, each owned by PromptOwner(parent),
-// modal for the whole program and, while StayOnTopWindowShown(), on top.
+// Readies a box or dialog the user must answer before anything else, so it
+// can always be reached: modal for the whole program, on top while
+// StayOnTopWindowShown(), without minimise and maximise buttons, put back
+// on the screen if it is minimised all the same, and at least as wide as its
+// whole title. Every prompt of the program goes through it (QtPrompter's, the
+// show-once warning); the dialog should be owned by PromptOwner(parent).
+void PreparePromptDialog(QDialog &dialog);
+// PreparePromptDialog, then the dialog's modal loop; returns its result.
+int RunPromptDialog(QDialog &dialog);
+
+// Message boxes and the standard dialogs, each owned by PromptOwner(parent)
+// and run by RunPromptDialog.
 class QtPrompter : public Prompter {
 public:
     void Information(QWidget *parent, const QString &text) override;

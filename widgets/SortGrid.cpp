@@ -48,15 +48,25 @@ void StableMergeSort(std::vector<TSortEntry> &v, const std::function<int(const T
 }
 
 namespace {
-// Month and expanded year of "MM/YY"; nothing when it cannot be read.
+// Month and year of a month/year text: the integer before the first "/" and
+// the year after it, four digits as they stand, else the integer of the at
+// most two characters there, expanded; nothing when it cannot be read.
 std::optional<std::pair<int, int>> MonthYear(const QString &s)
 {
     const int slash = s.indexOf('/');
     if (slash < 0)
         return std::nullopt;
     const auto m = TryStrToInt(s.left(slash).toStdString());
+    if (!m)
+        return std::nullopt;
+    int digits = 0;
+    while (slash + 1 + digits < s.size() && s.at(slash + 1 + digits).isDigit() &&
+           s.at(slash + 1 + digits).unicode() < 128)
+        ++digits;
+    if (digits == 4)
+        return std::make_pair(*m, s.mid(slash + 1, 4).toInt());
     const auto y = TryStrToInt(s.mid(slash + 1, 2).toStdString());
-    if (!m || !y)
+    if (!y)
         return std::nullopt;
     return std::make_pair(*m, ExpandTwoDigitYearNow(*y));
 }
@@ -371,7 +381,9 @@ unsigned char TSortGrid::DetectSortStyle(int col) const
             time = false;
         if (dateTime && (s.isEmpty() || !TryStrToDateTime(u, t)))
             dateTime = false;
-        if (monthYear && (s.isEmpty() || !MatchMask("##/##", s.toStdString())))
+        // "##/##" looks at the first five characters only: a whole date
+        // (day, month and year) must not pass for month/year text.
+        if (monthYear && (s.isEmpty() || !MatchMask("##/##", u) || TryStrToDateTime(u, t)))
             monthYear = false;
     }
     if (numeric)

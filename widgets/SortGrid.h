@@ -85,8 +85,9 @@ void StableMergeSort(std::vector<TSortEntry> &v, const std::function<int(const T
 
 // The number and month/year styles read text with StrToFloatLoose and
 // MatchMask (base/StrMatch.h).
-// Month/year comparison ("MM/YY"): years first (two-digit years expanded by
-// the century window), then months; a text that cannot be read makes the pair equal.
+// Month/year comparison ("MM/YY" or "MM/YYYY"): years first (two-digit years
+// expanded by the century window), then months; a text that cannot be read
+// makes the pair equal.
 int CompareMonthYear(const QString &a, const QString &b);
 
 class TSortGrid : public QTableView {

@@ -4,9 +4,11 @@
 // while a stay-on-top tool window is open.
 #include "QtTyping.h"
 #include "support_program.h"
+#include "../celestial/support_window.h"
 #include "app/AppWindows.h"
 #include "app/fBsvSpla.h"
 #include "app/fBsvdisc.h"
+#include "base/DateTime.h"
 #include "chart/fchtset.h"
 #include "chartwin/fedposit.h"
 #include "celestial/fedlop.h"
@@ -17,7 +19,9 @@
 #include "chartwin/fchbsv32.h"
 #include "gps/fgpsxf.h"
 #include "settings/BsvDirIni.h"
+#include "settings/DlgShowOnceMsg.h"
 #include "settings/PRegistry.h"
+#include "settings/SysTimeZone.h"
 #include "starfinder/fTAstroChart.h"
 #include "widgets/ExplBtn.h"
 #include "widgets/Prompter.h"
@@ -26,6 +30,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,6 +47,13 @@ using namespace bsv;
 namespace {
 
 const QString StarFinderKey = "Software/Quorvel/Brisavant/CurrentVersion/FormStarFinder/";
+
+// Whether the window manager may give a window a minimise button: it adds
+// its usual buttons unless the flags choose them (CustomizeWindowHint).
+bool MayBeMinimised(Qt::WindowFlags f)
+{
+    return !f.testFlag(Qt::CustomizeWindowHint) || f.testFlag(Qt::WindowMinimizeButtonHint);
+}
 
 // A fresh settings store and start-up folder, and the program's windows.
 class Desktop : public ::testing::Test {
@@ -214,6 +226,88 @@ TEST_F(Desktop, ErrorBoxUnderAStayOnTopWindowIsInFront)
         tool->hide();
         chart.hide();
     }
+}
+
+// The show-once warnings that Calculate raises in the celestial window, with
+// the leg calculator (stay on top) open: each belongs to the celestial
+// window, is the modal window in front and stays on top; it offers no
+// minimise button, and minimised all the same it comes straight back.
+TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
+{
+    auto program = Program();
+    TFormBsv32 &cel = program->Celestial();
+    QWidget *tool = FormRouteCalculator;
+    ASSERT_TRUE(tool->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Show(&cel);
+    Show(tool);
+    // A sight 90 degrees from Greenwich with the time zone 0: the time-zone
+    // warning follows the index-error one.
+    cel.EdTimeZone->SetValue(0);
+    cel.EdGMTDate->SetDate(EncodeDate(2000, 1, 1));
+    cel.EdGMTTime->SetValue(0);
+    cel.EdLatitude->SetPosition(10);
+    cel.EdLongitude->SetPosition(90);
+    cel.EdAltitude->SetPosition(30);
+    cel.LBStars->setCurrentText("Aries *");
+
+    struct Seen {
+        QString text;
+        QWidget *parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        bool onTop = false, active = false, minimiseButton = true, cameBack = false;
+    };
+    std::vector<Seen> seen;
+    QStringList otherBoxes;
+    QPointer<TFormShowMsgOnce> current;
+    int ticks = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            otherBoxes << box->text();
+            box->done(QMessageBox::Ok);
+            return;
+        }
+        auto *d = qobject_cast<TFormShowMsgOnce *>(modal);
+        if (!d || !d->isVisible())
+            return;
+        if (d != current) {
+            // First sight: as shown, then minimised as the window manager does.
+            current = d;
+            ticks = 0;
+            seen.push_back({d->LMessage->text(), d->parentWidget(), d->windowModality(),
+                            d->windowFlags().testFlag(Qt::WindowStaysOnTopHint), QApplication::activeWindow() == d,
+                            MayBeMinimised(d->windowFlags())});
+            d->setWindowState(Qt::WindowMinimized);
+            return;
+        }
+        if (d->isMinimized() && ++ticks < 50)
+            return;
+        seen.back().cameBack = !d->isMinimized();
+        current = nullptr; // the next showing is a new one, also of this window
+        if (d->isMinimized())
+            d->done(QDialog::Rejected); // never leave the test waiting
+        else
+            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    poll.start();
+    test::CelestialWindow::Click(cel.BCalcLOP);
+    poll.stop();
+    EXPECT_TRUE(otherBoxes.isEmpty()) << otherBoxes.join("; ").toStdString();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, QString::fromUtf8(TimeZoneWarningText));
+    for (const Seen &s : seen) {
+        SCOPED_TRACE(s.text.toStdString());
+        EXPECT_EQ(s.parent, &cel);
+        EXPECT_EQ(s.modality, Qt::ApplicationModal);
+        EXPECT_TRUE(s.onTop);
+        EXPECT_TRUE(s.active);
+        EXPECT_FALSE(s.minimiseButton);
+        EXPECT_TRUE(s.cameBack);
+    }
+    tool->hide();
+    cel.hide();
 }
 
 // Each window with settings writes the placement values its border allows and

@@ -587,7 +587,8 @@ TEST_F(FormSettingsTest, WriteFailuresAreReportedNeverThrown)
         Show(form);
         form.close();
         ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors[0].startsWith("Cannot write the settings store")) << errors[0].toStdString();
+        EXPECT_EQ(errors[0], "Cannot write the settings store " + QDir(dir.path()).filePath("file/registry.conf") +
+                                 " (Not a directory): the settings of the windows are not kept");
     }
     // A store that cannot be read is never replaced by one holding fewer entries.
     errors.clear();
@@ -596,11 +597,16 @@ TEST_F(FormSettingsTest, WriteFailuresAreReportedNeverThrown)
     TPRegistry::SetStoreFile(blocked);
     {
         TestForm form;
+        ASSERT_EQ(errors.size(), 1); // on reading
         Show(form);
         form.close();
     }
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains("left unchanged")) << errors[0].toStdString();
+    // The refused save says the same, so the user is told of it once.
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0], "Cannot read the settings store " + blocked +
+                             " (it is a folder): the windows open with their designed settings, their changes are "
+                             "not kept, and the store is left unchanged");
+    EXPECT_EQ(errors[1], errors[0]);
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 }
 

@@ -87,6 +87,9 @@ TEST(KvUtils, MatchMask)
         {"L#", "V1", true},
         {"L#", "é1", false},
         {"##/##", "12/2", false},   // shorter than the mask
+        {"##/##", "1a/20", false},  // a letter where a digit is required
+        {"##/##", "12/2 ", false},  // a blank where a digit is required
+        {"L#", "vx", false},
         {"N?x", "-Zx", true},
         {"N?x", "-ZX", false},      // literal characters count case
         {"", "", true},

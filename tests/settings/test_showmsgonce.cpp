@@ -1,5 +1,6 @@
 // The show-once warning: its window driven with real clicks, and its store
 // "DontShow.msg" across runs.
+#include "base/AtomicSave.h"
 #include "base/TextCodec.h"
 #include "settings/BsvDirIni.h"
 #include "settings/DlgShowOnceMsg.h"
@@ -16,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace bsv;
 
@@ -267,4 +273,59 @@ TEST_F(ShowMsgOnceTest, LabelGrowsToTheWholeText)
     EXPECT_GE(seen.button.top(), seen.checkBox.bottom() + 1);
     EXPECT_LE(seen.button.bottom(), seen.window.height() - 1);
     EXPECT_EQ(seen.window.width(), 319);
+}
+
+// Two instances ending at the same moment: each adds its own text and
+// saves. Both texts must be in the file afterwards. The save is held for a
+// moment before its replace, so without a lock each would replace the file
+// with a copy lacking the other's text.
+TEST_F(ShowMsgOnceTest, TwoInstancesEndingAtOnceKeepBothTexts)
+{
+    const std::string path = StorePath().toStdString();
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(StorePath());
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = ::fork();
+            ASSERT_GE(children[i], 0);
+            if (children[i] == 0) {
+                ::close(go[1]);
+                TShowOnceStore store(path);
+                store.Load();
+                store.Add(QStringLiteral("text of instance %1").arg(i));
+                SetAtomicSaveProbe([](AtomicSaveStage stage) {
+                    if (stage == AtomicSaveStage::Named)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                });
+                char c;
+                const bool started = ::read(go[0], &c, 1) == 1;
+                int rc = started ? 0 : 2;
+                try {
+                    store.Save();
+                } catch (...) {
+                    rc = 1;
+                }
+                ::_exit(rc);
+            }
+        }
+        ::close(go[0]);
+        ASSERT_EQ(::write(go[1], "gg", 2), 2); // both at once
+        ::close(go[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const QStringList lines = StoreLines();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.front(), Title);
+        EXPECT_TRUE(lines.contains("text of instance 0")) << lines.join(" | ").toStdString();
+        EXPECT_TRUE(lines.contains("text of instance 1")) << lines.join(" | ").toStdString();
+        EXPECT_EQ(lines.size(), 3);
+        if (HasFailure())
+            break;
+    }
 }

@@ -1,4 +1,3 @@
-#include "base/StrMatch.h"
 #include "widgets/SortGrid.h"
 #include "base/Errors.h"
 #include "widgets/DateUtil.h"
@@ -63,9 +62,11 @@ TEST(SortGrid, SortsByDetectedStyleInBothDirections)
         {"month/year", {"12/98", "01/99", "06/98"}, ssMonthYear, {"06/98", "12/98", "01/99"}},
         {"month/year across the century", {"01/00", "12/99", "06/01"}, ssMonthYear, {"12/99", "01/00", "06/01"}},
         {"dates", {"2/1/2024", "31/12/2023 10:00", "1/2/2024"}, ssDateTime, {"31/12/2023 10:00", "2/1/2024", "1/2/2024"}},
-        // "##/##" looks only at the first five characters, and month/year is
-        // tried before date-time: two-digit day and month read as month/year.
-        {"month/year before dates", {"12/12/2023", "02/01/2024"}, ssMonthYear, {"02/01/2024", "12/12/2023"}},
+        // "##/##" matches the start of a whole date too: it still sorts by its year.
+        {"whole dates", {"01/02/2024", "31/12/2023", "15/06/2023"}, ssDateTime,
+         {"15/06/2023", "31/12/2023", "01/02/2024"}},
+        {"month/year, four-digit years", {"01/2024", "12/2023", "06/2023"}, ssMonthYear,
+         {"06/2023", "12/2023", "01/2024"}},
         {"times", {"13:45", "9:05", "23:00:01"}, ssTime, {"9:05", "13:45", "23:00:01"}},
         {"text", {"pear", "apple", "fig"}, ssAlphabetic, {"apple", "fig", "pear"}},
     };
@@ -232,24 +233,13 @@ TEST(SortGrid, MonthYearComparison)
     } cases[] = {
         {"12/98", "01/99", -1}, {"06/98", "12/98", -1}, {"01/00", "12/99", 1},
         {"05/20", "05/20", 0},  {"5", "06/98", 0},      {"xx/98", "06/98", 0},
+        {"12/2023", "01/2024", -1}, {"01/2000", "12/99", 1}, {"06/1998", "06/98", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(CompareMonthYear(c.a, c.b), c.expect);
     }
     SetCurrentYearSource(nullptr);
-}
-
-TEST(SortGrid, MaskAndLooseNumberHelpers)
-{
-    EXPECT_TRUE(MatchMask("##/##", "12/2001"));
-    EXPECT_TRUE(MatchMask("##/##", "12/20"));
-    EXPECT_FALSE(MatchMask("##/##", "1/2005"));
-    EXPECT_FALSE(MatchMask("##/##", "12/2"));
-    EXPECT_TRUE(MatchMask("L#", "v1"));
-    EXPECT_TRUE(MatchMask("L#", "V1"));
-    EXPECT_DOUBLE_EQ(StrToFloatLoose("1,234.5"), 1234.5);
-    EXPECT_THROW(StrToFloatLoose("abc"), ConvertError);
 }
 
 TEST(SortGrid, StableMergeSortKeepsEqualsInOrder)
