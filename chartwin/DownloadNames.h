@@ -14,5 +14,12 @@ bool UsableFileName(const QString &segment);
 // "bsv" (a desktop) or "cht" (a chart), by the extension of the last path
 // segment without regard to case; '' for anything else, which is not fetched.
 QString DownloadKind(const QString &uri);
+// The address of the chart a downloaded desktop's chart line names: the
+// line's file name in the desktop's server folder, or '' when it names no
+// chart. Nothing but a chart is fetched through that line, so that a server
+// cannot replace another kind of file in the cache (a desktop, a note).
+QString ChartLineUri(const QString &baseDir, const QString &fileName);
+// The status line's text for a file that is not of the kind expected.
+QString NotOfKindText(const QString &kind, const QString &fileName);
 
 } // namespace bsv

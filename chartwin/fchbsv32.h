@@ -246,7 +246,7 @@ private:
     void HttpXferAddHeaders(QStringList &Headers);
     void HttpXferBsvComplete(int aStatus);
     void HttpXferChartComplete(int aStatus);
-    bool MoveIntoCache(int aStatus, QString &Target);
+    bool MoveIntoCache(int aStatus, const QString &Kind, QString &Target);
     void DropTemporaryFile();
     void HidePointHint();
 

@@ -84,6 +84,19 @@ QString DownloadKind(const QString &uri)
     return ext;
 }
 
+QString ChartLineUri(const QString &baseDir, const QString &fileName)
+{
+    const QString uri = baseDir + fileName;
+    return DownloadKind(uri) == QLatin1String("cht") ? uri : QString();
+}
+
+QString NotOfKindText(const QString &kind, const QString &fileName)
+{
+    return (kind == QLatin1String("cht") ? QStringLiteral("Not a chart file: ")
+                                         : QStringLiteral("Not a desktop file: ")) +
+           fileName;
+}
+
 void TFormCartaNav::BuildLocationBand()
 {
     MPanelLocation = new TMPanel(PanelManager1);
@@ -228,11 +241,13 @@ void TFormCartaNav::HttpXferAddHeaders(QStringList &Headers)
     Headers << QStringLiteral("If-modified-since: ") + HttpDate(QFileInfo(f).lastModified().toUTC());
 }
 
-bool TFormCartaNav::MoveIntoCache(int aStatus, QString &Target)
+bool TFormCartaNav::MoveIntoCache(int aStatus, const QString &Kind, QString &Target)
 {
+    // A download lands only on a cached file of its own kind.
     Target = CacheFileName();
-    if (Target.isEmpty()) {
-        DropTemporaryFile(); // no name a cached copy could take
+    if (Target.isEmpty() || DownloadKind(HttpXferBsv->URI()) != Kind) {
+        DropTemporaryFile();
+        LStatusBrowser->setText(NotOfKindText(Kind, LastPathSegment(HttpXferBsv->URI())));
         return false;
     }
     if (aStatus == 304) {
@@ -261,7 +276,7 @@ void TFormCartaNav::HttpXferBsvComplete(int aStatus)
         return;
     }
     QString target;
-    if (!MoveIntoCache(aStatus, target))
+    if (!MoveIntoCache(aStatus, QStringLiteral("bsv"), target))
         return;
     DownloadList = std::make_unique<TObjList>();
     DownloadChart.reset();
@@ -274,10 +289,18 @@ void TFormCartaNav::HttpXferBsvComplete(int aStatus)
         throw;
     }
     if (DownloadChart) {
+        const QString name = QString::fromStdString(DownloadChart->FileName);
+        const QString uri = ChartLineUri(HttpXferBsv->BaseDir, name);
+        if (uri.isEmpty()) { // the desktop is not applied without its chart
+            DownloadList.reset();
+            DownloadChart.reset();
+            LStatusBrowser->setText(NotOfKindText(QStringLiteral("cht"), name));
+            return;
+        }
         HttpXferBsv->OnComplete = [this](QObject *, int status) {
             runCommand(this, [&] { HttpXferChartComplete(status); });
         };
-        HttpXferBsv->SetURI(HttpXferBsv->BaseDir + QString::fromStdString(DownloadChart->FileName));
+        HttpXferBsv->SetURI(uri);
         HttpXferBsv->LocalFileName = CacheDir + QStringLiteral("tmp.cht");
         DownloadActive(true);
         HttpXferBsv->StartGet();
@@ -297,8 +320,11 @@ void TFormCartaNav::HttpXferChartComplete(int aStatus)
         return;
     }
     QString target;
-    if (!MoveIntoCache(aStatus, target))
+    if (!MoveIntoCache(aStatus, QStringLiteral("cht"), target)) {
+        DownloadList.reset();
+        DownloadChart.reset();
         return;
+    }
     CheckDesktopChanged();
     WaitCursor wait;
     if (DownloadList) {

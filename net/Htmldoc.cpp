@@ -124,4 +124,21 @@ QString THtmlDoc::HeaderValue(const QString &Name) const
     return v;
 }
 
+bool THtmlDoc::IdentityTransferCoding() const
+{
+    for (const QString &line : m_headers) {
+        if (line.isEmpty())
+            break;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0 || line.left(colon).trimmed().compare(QLatin1String("transfer-encoding"), Qt::CaseInsensitive))
+            continue;
+        for (const QString &coding : line.mid(colon + 1).split(u',')) {
+            const QString c = coding.trimmed();
+            if (!c.isEmpty() && c.compare(QLatin1String("identity"), Qt::CaseInsensitive) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace bsv

@@ -47,6 +47,10 @@ public:
     // searched up to the first empty line; empty when there is none.
     void HeaderValue(const QString &Name, QString &Value) const;
     QString HeaderValue(const QString &Name) const;
+    // False when a "Transfer-Encoding" line (any of them, the name read
+    // without regard to case or blanks) names a coding other than identity:
+    // the body that follows is then not the file itself.
+    bool IdentityTransferCoding() const;
 
     int StatusCode() const { return m_status; }
     const QString &Host() const { return m_host; }

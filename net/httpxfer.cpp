@@ -25,6 +25,8 @@ constexpr int kPortTextMax = 10;
 constexpr int kReceiveBuf = 64 * 1024;
 
 const char *const kInterrupted = "Transferência interrompida";
+const char *const kCodedBody = "Codificação de transferência não suportada";
+const char *const kLongerBody = "Arquivo maior que o anunciado";
 
 // The file body is written beside the target and renamed over it only when
 // the transfer ends well, so a cut transfer never lands as a good file.
@@ -179,7 +181,7 @@ QString HttpStatusText(int Status)
     case 501: return QStringLiteral("501 Não implementado");
     case 502: return QStringLiteral("502 Gateway inválido");
     case 503: return QStringLiteral("503 Serviço não disponível");
-    default: return QString();
+    default: return QStringLiteral("%1 Resposta não suportada").arg(Status);
     }
 }
 
@@ -360,6 +362,7 @@ void THttpXfer::StartRequest()
     m_contentLength = -1;
     m_contentType.clear();
     m_pragma.clear();
+    m_identityCoding = true;
     Location.clear();
     m_statusText.clear();
     m_failText.clear();
@@ -523,11 +526,13 @@ void THttpXfer::DataReceived()
     if (n <= 0 || !m_running) // bytes after a kept-alive body belong to no transfer
         return;
     m_totalBytes += n;
-    RestartIdleTimer();
     std::int64_t used = 0;
     if (m_headerPhase && !HeaderBytes(m_buf.constData(), n, used))
         return;
-    if (m_running && !m_headerPhase && used < n)
+    if (!m_running || m_headerPhase)
+        return; // the header's time runs from the request: a trickle must not extend it
+    RestartIdleTimer(); // the body may take long, as long as it keeps coming
+    if (used < n)
         BodyBytesIn(m_buf.constData() + used, n - used);
 }
 
@@ -542,15 +547,18 @@ bool THttpXfer::HeaderBytes(const char *p, std::int64_t n, std::int64_t &used)
     if (!m_header.Complete())
         return true;
     ParseHeader();
-    if (m_contentLength == 0) {
-        CloseClient();
-        if (m_running)
-            EndTransfer();
+    // A coded body (chunks, say) is not the file: it must not be stored as one.
+    if (Status == 200 && !m_identityCoding) {
+        Fail(QString::fromUtf8(kCodedBody));
         return false;
     }
-    // Kept alive, a reply that carries no body ends with its header.
-    if (KeepAlive && (Status == 204 || Status == 304)) {
-        EndTransfer();
+    // A reply without a body is whole with its header, whatever the
+    // connection does next; a kept-alive one stays open for the next request.
+    if (m_contentLength == 0 || Status == 204 || Status == 304) {
+        if (m_contentLength == 0 || !KeepAlive)
+            CloseClient();
+        if (m_running)
+            EndTransfer();
         return false;
     }
     return true;
@@ -563,6 +571,7 @@ void THttpXfer::ParseHeader()
     m_contentLength = ToContentLength(doc.HeaderValue(QStringLiteral("content-length")));
     m_contentType = doc.HeaderValue(QStringLiteral("content-type"));
     m_pragma = doc.HeaderValue(QStringLiteral("pragma"));
+    m_identityCoding = doc.IdentityTransferCoding();
     Location = doc.HeaderValue(QStringLiteral("location"));
     const QString cookie = doc.HeaderValue(QStringLiteral("set-cookie")).left(kCookieMax);
     if (!cookie.isEmpty())
@@ -572,7 +581,12 @@ void THttpXfer::ParseHeader()
 
 void THttpXfer::BodyBytesIn(const char *p, std::int64_t n)
 {
-    if (m_stream && m_stream->Write(p, n) != n) {
+    // The body is the announced length: a byte past it is not written, and
+    // a server that sends one is not trusted for the rest.
+    const bool longer = m_contentLength >= 0 && n > m_contentLength - m_bodyBytes;
+    if (longer)
+        n = m_contentLength - m_bodyBytes;
+    if (m_stream && n > 0 && m_stream->Write(p, n) != n) {
         Fail(QStringLiteral("Erro ao gravar o arquivo %1").arg(LocalFileName));
         return;
     }
@@ -582,7 +596,11 @@ void THttpXfer::BodyBytesIn(const char *p, std::int64_t n)
         percent = static_cast<int>(std::clamp<std::int64_t>(m_bodyBytes * 100 / m_contentLength, 0, 100));
     if (const TNotifyProgress f = OnProgressMsg)
         f(this, percent, m_bodyBytes);
-    if (m_running && KeepAlive && m_contentLength != -1 && m_bodyBytes >= m_contentLength)
+    if (!m_running)
+        return;
+    if (longer)
+        Fail(QString::fromUtf8(kLongerBody));
+    else if (KeepAlive && m_contentLength != -1 && m_bodyBytes >= m_contentLength)
         EndTransfer();
 }
 

@@ -35,7 +35,8 @@ bool ParseUrl(const QString &URL, QString &Host, QString &URI, QString &PortText
               QString *refusedScheme = nullptr);
 // Removes "/dir/.." pairs: "/a/b/../c" -> "/a/c"; a leading "/../" stays.
 QString CollapseDotSegments(QString S);
-// The response's status text ("404 Arquivo não encontrado", ...); '' for codes without one.
+// The response's status text ("404 Arquivo não encontrado", ...); a code
+// without a text of its own reads "<code> Resposta não suportada".
 QString HttpStatusText(int Status);
 
 class THttpXfer : public QObject {
@@ -134,6 +135,7 @@ private:
     bool m_running = false;
     bool m_headerPhase = false;
     bool m_success = false;
+    bool m_identityCoding = true; // no transfer coding but identity in the reply
     bool m_closingOld = false;
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bodyBytes = 0;

@@ -3,7 +3,8 @@
 // lower-casing of scheme and host, the address parser, the choice of desktop
 // or chart by the last path segment and the cache file's name. Scheme and
 // host alone change case; whatever is fetched is named after a plain file
-// name that stays in the cache folder and ends in the extension that chose it.
+// name that stays in the cache folder and ends in the extension that chose
+// it. A chart line is fetched only when it names a chart.
 #include "base/Errors.h"
 #include "chart/ChtFile.h"
 #include "chartwin/DownloadNames.h"
@@ -68,6 +69,15 @@ void CheckCacheName(const QString &uri, const QString &kind)
         std::abort();
 }
 
+// Letters, digits, "_", "-" and "." only, ending in ".cht" (any case).
+bool PlainChartName(const QString &name)
+{
+    for (QChar c : name)
+        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.')))
+            return false;
+    return name.size() > 4 && name.right(4).toLower() == QLatin1String(".cht");
+}
+
 // One location as StartDownload takes it.
 void CheckLocation(const QString &typed)
 {
@@ -129,8 +139,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (chart) {
         THttpXfer x;
         x.SetURL(QStringLiteral("http://example.test/maps/area.bsv"));
-        x.SetURI(x.BaseDir + QString::fromStdString(chart->FileName));
-        CheckCacheName(x.URI(), QString());
+        const QString name = QString::fromStdString(chart->FileName);
+        const QString uri = ChartLineUri(x.BaseDir, name);
+        if (uri.isEmpty()) {
+            // A plain chart name is always fetched.
+            if (PlainChartName(name))
+                std::abort();
+            return 0;
+        }
+        // Fetched, it is a chart, and only a chart of the cache is replaced.
+        x.SetURI(uri);
+        if (x.URI() != uri || !UsableFileName(LastPathSegment(uri)))
+            std::abort();
+        CheckCacheName(x.URI(), QStringLiteral("cht"));
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a web server's response header: assembled into lines in
 // two pieces (as two reads would bring them), then read for the status and
-// the values the transfer uses; the location then goes through the address
-// parser, as a redirect's target would.
+// the values the transfer uses (a transfer coding read as the transfer reads
+// it); the location then goes through the address parser, as a redirect's
+// target would.
 #include "net/Htmldoc.h"
 #include "net/httpxfer.h"
 
@@ -34,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     (void)doc.StatusCode();
     for (const char *name : {"content-length", "content-type", "pragma", "set-cookie"})
         (void)doc.HeaderValue(QString::fromLatin1(name));
+    // A body whose first "Transfer-Encoding" line names one coding other
+    // than identity is never taken as the file itself.
+    const QString coding = doc.HeaderValue(QStringLiteral("transfer-encoding")).trimmed().toLower();
+    if (!coding.isEmpty() && !coding.contains(u',') && coding != u"identity" && doc.IdentityTransferCoding())
+        std::abort();
     const QString location = doc.HeaderValue(QStringLiteral("location"));
     QString host = "host", uri = "/dir/file.cht", port = "80", base = "/dir/";
     if (bsv::ParseUrl(location, host, uri, port, base)) {

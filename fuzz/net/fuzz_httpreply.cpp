@@ -1,9 +1,13 @@
 // A web server's whole reply, header and body, arriving in reads of any size
-// through a client that plays the connection: the transfer takes exactly the
-// body that follows the header's empty line, reports its text lines as the
+// through a client that plays the connection: the transfer takes the body
+// that follows the header's empty line but never a byte past Content-Length
+// (more ends it as a failure), refuses a 200 whose body carries a transfer
+// coding, takes no body after a 204 or a 304, reports its text lines as the
 // line stream must, reads Content-Length as a reading of its own here does,
-// and ends once with "Ok" only when the body is complete by that length.
+// ends once with "Ok" only when the body is complete by that length, and
+// names the code of any other status.
 #include "base/TextCodec.h"
+#include "net/Htmldoc.h"
 #include "net/SockCmp.h"
 #include "net/httpxfer.h"
 #include "FuzzApp.h"
@@ -66,14 +70,11 @@ std::optional<qsizetype> HeaderEnd(const QByteArray &r)
     return std::nullopt;
 }
 
-// Content-Length as the header says it, when every header line is short
-// enough to stay whole: the first line named so (name before ":" without
-// regard to case), the value after ":" and blanks, its first 30 characters
-// trimmed, all digits, within 64 bits.
-std::optional<std::int64_t> ContentLengthOf(const QByteArray &header)
+// The header's lines as the reader keeps their bytes (those above 30), when
+// every line is short enough to stay whole.
+std::optional<QList<QByteArray>> WholeLines(const QByteArray &header)
 {
-    std::int64_t found = -1;
-    bool seen = false;
+    QList<QByteArray> lines;
     for (const QByteArray &raw : header.split('\n')) {
         QByteArray line;
         for (char c : raw)
@@ -81,6 +82,23 @@ std::optional<std::int64_t> ContentLengthOf(const QByteArray &header)
                 line += c;
         if (line.size() > 200)
             return std::nullopt;
+        lines << line;
+    }
+    return lines;
+}
+
+// Content-Length as the header says it, when every header line is short
+// enough to stay whole: the first line named so (name before ":" without
+// regard to case), the value after ":" and blanks, its first 30 characters
+// trimmed, all digits, within 64 bits.
+std::optional<std::int64_t> ContentLengthOf(const QByteArray &header)
+{
+    const auto lines = WholeLines(header);
+    if (!lines)
+        return std::nullopt;
+    std::int64_t found = -1;
+    bool seen = false;
+    for (const QByteArray &line : *lines) {
         const qsizetype colon = line.indexOf(':');
         if (seen || colon < 0 || line.left(colon).left(50).toLower() != "content-length")
             continue;
@@ -98,6 +116,26 @@ std::optional<std::int64_t> ContentLengthOf(const QByteArray &header)
         found = digits && fits ? number : -1;
     }
     return found;
+}
+
+// Whether a "Transfer-Encoding" line names a coding other than identity,
+// when every header line is short enough to stay whole.
+std::optional<bool> CodedBody(const QByteArray &header)
+{
+    const auto lines = WholeLines(header);
+    if (!lines)
+        return std::nullopt;
+    bool coded = false;
+    for (const QByteArray &line : *lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || QString::fromLatin1(line.left(colon)).trimmed().toLower() != u"transfer-encoding")
+            continue;
+        for (const QByteArray &coding : line.mid(colon + 1).split(',')) {
+            const QString c = QString::fromLatin1(coding).trimmed().toLower();
+            coded = coded || (!c.isEmpty() && c != u"identity");
+        }
+    }
+    return coded;
 }
 
 QStringList BodyLines(const QByteArray &body)
@@ -148,19 +186,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     const auto end = HeaderEnd(cli.reply);
     const QByteArray body = end ? cli.reply.mid(*end) : QByteArray();
-    const bool cutAtHeader = x.ContentLength() == 0; // nothing more is read
-    const std::int64_t want = cutAtHeader ? 0 : body.size();
-    if (x.BodyBytes() != want)
-        std::abort();
+    const std::int64_t length = x.ContentLength();
+    const auto coded = end ? CodedBody(cli.reply.left(*end)) : std::optional<bool>(false);
     if (end) {
         const auto cl = ContentLengthOf(cli.reply.left(*end));
-        if (cl && *cl != x.ContentLength())
+        if (cl && *cl != length)
             std::abort();
     }
-    const bool complete = x.BodyBytes() == x.ContentLength() || (x.ContentLength() == -1 && x.BodyBytes() > 0);
+    // What the header leaves to read: nothing after a reply without a body
+    // or a coded one, else the body up to its announced length.
+    const QString codedText = QString::fromUtf8("Codificação de transferência não suportada");
+    // (A coding hidden in a line the reader splits is taken as the program reads it.)
+    // The reply's own status (a failure then sets Status to 0).
+    const int reply = end ? THtmlDoc(QString(), x.HttpHeader(), QString()).StatusCode() : 0;
+    const bool refused = end && reply == 200 && coded.value_or(x.StatusText() == codedText);
+    const bool noBody = length == 0 || reply == 204 || reply == 304 || refused;
+    const bool longer = !noBody && length >= 0 && body.size() > length;
+    const QByteArray stored = noBody ? QByteArray() : longer ? body.left(length) : body;
+    if (x.BodyBytes() != stored.size())
+        std::abort();
+    if (refused != (x.StatusText() == codedText) || (refused && x.Status != 0))
+        std::abort();
+    if (longer && (x.Status != 0 || x.StatusText() != QString::fromUtf8("Arquivo maior que o anunciado")))
+        std::abort();
+    const bool complete = x.BodyBytes() == length || (length == -1 && x.BodyBytes() > 0);
     if ((x.StatusText() == QLatin1String("Ok")) != (x.Status == 200 && complete))
         std::abort();
     if (x.Status == -1 && (complete || x.StatusText() != QLatin1String("Arquivo truncado")))
+        std::abort();
+    // Any other status is named by its code.
+    if (x.Status != 0 && x.Status != 200 && x.Status != -1 &&
+        !x.StatusText().startsWith(QString::number(x.Status) + u' '))
         std::abort();
 
     // The line stream holds the body and reported its finished lines.
@@ -168,9 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!stream)
         std::abort();
     const QByteArray note = x.Status == 0 ? QStringLiteral("<h2>Transferência Interrompida</h2><br>").toUtf8() : QByteArray();
-    if (stream->Memory() != (cutAtHeader ? QByteArray() : body) + note)
+    if (stream->Memory() != stored + note)
         std::abort();
-    if (lines != BodyLines(cutAtHeader ? QByteArray() : body))
+    if (lines != BodyLines(stored))
         std::abort();
     return 0;
 }

@@ -63,6 +63,23 @@ void FileServer::serve(const QString &path, const QByteArray &body, const QDateT
     m_files[path] = {body, lastModified.toUTC()};
 }
 
+void FileServer::script(const QString &path, Script reply)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts[path] = std::move(reply);
+}
+
+bool FileServer::Send(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return true;
+}
+
 QStringList FileServer::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -107,6 +124,7 @@ void FileServer::answer(int fd)
     const QString header = QString::fromLatin1(req);
     File file;
     bool found = false;
+    Script reply;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests << header;
@@ -116,6 +134,12 @@ void FileServer::answer(int fd)
             file = it->second;
             found = true;
         }
+        if (auto s = m_scripts.find(path); s != m_scripts.end())
+            reply = s->second;
+    }
+    if (reply) {
+        reply(fd);
+        return;
     }
     // Held: wait for release, or for the client to give up (it closed).
     for (int waited = 0; hold && waited < 10000 && !m_stop; waited += 20) {
@@ -144,12 +168,7 @@ void FileServer::answer(int fd)
                   c.toString(file.lastModified, "ddd, dd MMM yyyy hh:mm:ss").toLatin1() + " GMT\r\n\r\n" + file.body;
         }
     }
-    for (qsizetype sent = 0; sent < out.size();) {
-        const ssize_t n = ::send(fd, out.constData() + sent, size_t(out.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    Send(fd, out);
     if (!resetAfterReply) {
         ::shutdown(fd, SHUT_WR);
         return;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,13 @@ public:
     QString url(const QString &path) const;
     // Serves body at path (exact, case-sensitive), dated lastModified (UTC).
     void serve(const QString &path, const QByteArray &body, const QDateTime &lastModified);
+    // Answers path with a script of its own, given the connection once the
+    // request header has been read (a hostile or broken server). Scripts
+    // must bound their sends and waits; the connection closes after them.
+    using Script = std::function<void(int fd)>;
+    void script(const QString &path, Script reply);
+    // Sends all of bytes; false once the client has gone.
+    static bool Send(int fd, const QByteArray &bytes);
     // Every request header received, in order.
     QStringList requests() const;
     int requestCount() const;
@@ -53,6 +61,7 @@ private:
     void answer(int fd);
     mutable std::mutex m_mutex;
     std::map<QString, File> m_files;
+    std::map<QString, Script> m_scripts;
     QStringList m_requests;
     int m_listen = -1;
     int m_port = 0;

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <arpa/inet.h>
 #include <functional>
@@ -325,10 +326,10 @@ TEST(ChartWindowDownload, LocationsNamingNeitherDesktopNorChartMakeNoRequest)
     EXPECT_TRUE(d.cacheFiles().isEmpty());
 }
 
-// A chart line holding a control character (a NUL here) names no cache
-// file: the system would be given the name up to the NUL, and "island" would
-// be written in its place.
-TEST(ChartWindowDownload, ChartNamesWithControlCharactersAreNotCached)
+// A chart line holding a control character (a NUL here) names no chart
+// file: the system would be given the name up to the NUL, and "island"
+// would be written in its place. It is not fetched.
+TEST(ChartWindowDownload, ChartNamesWithControlCharactersAreNotFetched)
 {
     Download d;
     TFormCartaNav &w = d.w();
@@ -337,10 +338,151 @@ TEST(ChartWindowDownload, ChartNamesWithControlCharactersAreNotCached)
     d.server.serve("/Maps/Nul.bsv", desk, Old);
     d.server.serve("/Maps/island%00.cht", ChartBytes("view_island.cht"), Old);
     d.enter(d.server.url("/Maps/Nul.bsv"));
-    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() >= 1; }));
     ASSERT_TRUE(d.idle());
+    QTest::qWait(100);
+    EXPECT_EQ(d.server.requestCount(), 1);
     EXPECT_EQ(d.cacheFiles(), QStringList({"Nul.bsv"}));
     EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+}
+
+// A desktop's chart line is fetched only when it names a chart: a server
+// must not reach other files of the cache folder through it, such as the
+// user's notes or another desktop.
+TEST(ChartWindowDownload, ChartLinesNamingOtherFilesAreNotFetched)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    const QByteArray mine = ChartBytes("view_desk.bsv");
+    int n = 0;
+    for (const char *name : {"victim.txt", "world.bsv", "notes"}) {
+        SCOPED_TRACE(name);
+        const QString evil = QStringLiteral("/Maps/Evil%1.bsv").arg(++n);
+        {
+            QFile f(d.cacheFile(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(mine);
+        }
+        QByteArray desk = ChartBytes("view_desk.bsv");
+        desk.replace("view_island.cht", name);
+        d.server.serve(evil, desk, Old);
+        d.server.serve(QStringLiteral("/Maps/") + name, "replaced by the server", Old);
+        const int before = d.server.requestCount();
+        d.enter(d.server.url(evil));
+        ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() > before; }));
+        ASSERT_TRUE(d.idle());
+        QTest::qWait(100); // room for a second request, which must not come
+        EXPECT_EQ(d.server.requestCount(), before + 1);
+        EXPECT_EQ(ReadAll(d.cacheFile(name)), mine);
+        EXPECT_EQ(w.LStatusBrowser->text(), QStringLiteral("Not a chart file: ") + name);
+        EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+        EXPECT_TRUE(w.Carta->Routes.empty());
+        EXPECT_EQ(w.DownloadList, nullptr);
+        d.expectIdleLamp();
+    }
+    EXPECT_TRUE(d.prompts.unexpected.empty());
+}
+
+// Replies a chart must not come from: each ends as a failure the status line
+// names, the cached chart stays as it was and nothing is opened. The body is
+// never written past its announced length.
+TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    w.TCPCli1->TimeOutSecs = 1; // the slow header must not hold the test long
+    const QByteArray chart = ChartBytes("view_island.cht");
+    const QByteArray length = "Content-Length: " + QByteArray::number(chart.size()) + "\r\n\r\n";
+    const QByteArray cached = "the cached chart";
+    const auto reply = [](QByteArray bytes) { return [bytes](int fd) { FileServer::Send(fd, bytes); }; };
+    const struct {
+        const char *name;
+        FileServer::Script script;
+        const char *text;
+        qint64 largest; // the most the body may grow to on disk
+    } cases[] = {
+        {"chunked", reply("HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                          QByteArray::number(chart.size(), 16) + "\r\n" + chart + "\r\n0\r\n\r\n"),
+         "Codificação de transferência não suportada", 0},
+        {"chunked after identity", reply("HTTP/1.0 200 OK\r\nTransfer-Encoding: identity\r\n"
+                                         "TRANSFER-ENCODING: Chunked\r\n\r\n" + chart),
+         "Codificação de transferência não suportada", 0},
+        {"endless past the length",
+         [](int fd) {
+             FileServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n");
+             const QByteArray block(64 * 1024, 'e');
+             for (int i = 0; i < 64 && FileServer::Send(fd, block); ++i) { // 4 MB at most
+             }
+         },
+         "Arquivo maior que o anunciado", 10},
+        {"created", reply("HTTP/1.0 201 Created\r\n" + length + chart), "201 Resposta não suportada", chart.size()},
+        {"partial", reply("HTTP/1.0 206 Partial Content\r\n" + length + chart), "206 Resposta não suportada", chart.size()},
+        {"four digits", reply("HTTP/1.0 2000 OK\r\n" + length + chart), "2000 Resposta não suportada", chart.size()},
+        {"header a byte at a time",
+         [length, chart](int fd) {
+             if (!FileServer::Send(fd, "HTTP/1.0 200 OK\r\n"))
+                 return;
+             for (char c : QByteArray("X-Slow: 123456789012345678901234")) { // 8 s in all
+                 QThread::msleep(250);
+                 if (!FileServer::Send(fd, QByteArray(1, c)))
+                     return;
+             }
+             FileServer::Send(fd, "\r\n" + length + chart);
+         },
+         "Tempo limite esgotado", 0},
+    };
+    // How large the download grows on disk while it runs.
+    std::int64_t largest = 0;
+    const TNotifyProgress shown = w.HttpXferBsv->OnProgressMsg;
+    w.HttpXferBsv->OnProgressMsg = [&](QObject *s, int perc, std::int64_t bytes) {
+        for (const QFileInfo &f : QDir(d.cache.path()).entryInfoList(QDir::Files))
+            if (f.fileName() != "view_island.cht")
+                largest = std::max<std::int64_t>(largest, f.size());
+        shown(s, perc, bytes);
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            QFile f(d.cacheFile("view_island.cht"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(cached);
+        }
+        largest = 0;
+        d.server.script("/Maps/view_island.cht", k.script);
+        const int before = d.server.requestCount();
+        d.enter(d.server.url("/Maps/view_island.cht"));
+        ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() > before; }));
+        ASSERT_TRUE(d.idle());
+        EXPECT_EQ(w.LStatusBrowser->text(), QString::fromUtf8(k.text));
+        EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), cached);
+        EXPECT_EQ(d.cacheFiles(), QStringList{"view_island.cht"});
+        EXPECT_LE(largest, k.largest);
+        EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+        d.expectIdleLamp();
+    }
+    EXPECT_TRUE(d.prompts.unexpected.empty());
+}
+
+// A 304 carries no body: the cached copy is good whatever the connection
+// does after the reply's header, and it is opened.
+TEST(ChartWindowDownload, NotModifiedThenResetOpensTheCachedCopy)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    {
+        QFile f(d.cacheFile("view_island.cht")); // newer than the server's copy
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ChartBytes("view_island.cht"));
+    }
+    d.server.resetAfterReply = true;
+    d.enter(d.server.url("/Maps/view_island.cht"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_NE(HeaderLine(d.server.requests()[0], "If-modified-since"), "");
+    EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("view_island.cht").toStdString());
+    EXPECT_EQ(d.cacheFiles(), QStringList{"view_island.cht"});
 }
 
 TEST(ChartWindowDownload, DesktopWithoutAChartIsAppliedOverTheCurrentChart)

@@ -119,6 +119,22 @@ private:
     std::thread m_thread;
 };
 
+// Everything a scripted peer received, shared with the test thread.
+struct Capture {
+    std::mutex m;
+    QByteArray bytes;
+    void add(const QByteArray &b)
+    {
+        std::lock_guard l(m);
+        bytes += b;
+    }
+    QByteArray get()
+    {
+        std::lock_guard l(m);
+        return bytes;
+    }
+};
+
 // Helpers for scripts.
 bool SendAll(int fd, const QByteArray &bytes);
 // Reads until the blank line that ends a request header (or timeoutMs).

@@ -22,21 +22,6 @@ using namespace nettest;
 
 namespace {
 
-struct Capture {
-    std::mutex m;
-    QByteArray bytes;
-    void add(const QByteArray &b)
-    {
-        std::lock_guard l(m);
-        bytes += b;
-    }
-    QByteArray get()
-    {
-        std::lock_guard l(m);
-        return bytes;
-    }
-};
-
 // A server that reads one request and answers with reply (then closes).
 ScriptedServer::Script Reply(QByteArray reply, std::shared_ptr<Capture> cap = {})
 {
@@ -177,7 +162,22 @@ TEST_F(HttpXfer, RepliesEndWithTheirStatusAndText)
          "hello"},
         {"redirect", Reply("HTTP/1.1 302 Found\r\nLocation: http://other/x.bsv\r\n\r\n"), 302,
          "302 Movido Temporariamente", ""},
-        {"other status", Reply("HTTP/1.1 418 I'm a teapot\r\n\r\n"), 418, "", ""},
+        {"other status", Reply("HTTP/1.1 418 I'm a teapot\r\n\r\n"), 418, "418 Resposta não suportada", ""},
+        {"longer than its length", Reply("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhelloEXTRA"), 0,
+         "Arquivo maior que o anunciado", "hello<h2>Transferência Interrompida</h2><br>"},
+        {"chunked", Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"), 0,
+         "Codificação de transferência não suportada", "<h2>Transferência Interrompida</h2><br>"},
+        {"identity", Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: Identity\r\n\r\nhello"), 200, "Ok", "hello"},
+        {"chunked not found", Reply("HTTP/1.1 404 Not Found\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"), 404,
+         "404 Arquivo não encontrado", "0\r\n\r\n"},
+        {"not modified, then reset",
+         [](int fd) {
+             ReadRequestHeader(fd);
+             SendAll(fd, "HTTP/1.0 304 Not Modified\r\n\r\n");
+             WaitUntilDelivered(fd);
+             ResetOnClose(fd);
+         },
+         304, "304 Não modificado", ""},
         {"closed in the header", Reply("HTTP/1.1 200 OK\r\nContent-Le"), 0, "Transferência interrompida",
          "<h2>Transferência Interrompida</h2><br>"},
         {"reset in the body",

@@ -34,22 +34,6 @@ protected:
     PrompterGuard guard{prompts};
 };
 
-// Everything the scripted peer received, shared with the test thread.
-struct Capture {
-    std::mutex m;
-    QByteArray bytes;
-    void add(const QByteArray &b)
-    {
-        std::lock_guard l(m);
-        bytes += b;
-    }
-    QByteArray get()
-    {
-        std::lock_guard l(m);
-        return bytes;
-    }
-};
-
 // A resolver for names of the tests: known names are loopback, "nodata.*"
 // exists without an address, "slow.*" answers after four seconds.
 TLookupResult TestResolver(const std::string &host)
