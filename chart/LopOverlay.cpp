@@ -142,11 +142,9 @@ void DrawLopOverlay(TChartSurface &surface, const TRetaDeAltura &r, TColor lineC
 {
     const TEscalaCarta &e = surface.Escala();
     TViewBounds v{e.MinLat, e.MaxLat, e.MinLon, e.MaxLon};
-    // The line is worked out in the copy of the world where the view shows
-    // its assumed position (a view may reach past 180 degrees).
-    TRetaDeAltura shown = r;
-    shown.APLon = e.ViewLon(r.APLon);
-    const TLopGeometry g = ComputeLopGeometry(shown, v, e.ViewLon(apLon), apLat);
+    // The geometry comes in the view's own copy of the world (a view may reach
+    // past 180 degrees).
+    const TLopGeometry g = ComputeLopGeometry(r, v, apLon, apLat);
     if (g.Kind == TLopLineKind::None)
         return;
     Canvas &c = surface.DrawCanvas();
