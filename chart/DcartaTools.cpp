@@ -192,7 +192,11 @@ void TLogCarta::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
     case fcZoom: {
         const bool out = (Shift & Qt::ShiftModifier) || Button == Qt::RightButton;
         if (out ? m_escala->ZoomOut() : m_escala->ZoomIn()) {
-            m_escala->SetView(lon, lat, m_escala->LonSpan);
+            // A click past the date line centres on the same meridian
+            // within +-180, where the scroll bar can show it; clicks at the
+            // edges of wide views would otherwise carry the centre off
+            // without bound.
+            m_escala->SetView(std::remainder(lon, 360.0), lat, m_escala->LonSpan);
             Redraw(true, true);
             ChangedScale();
         }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace bsv {
 
@@ -12,6 +13,8 @@ bool runCommand(QWidget *parent, const std::function<void()> &body)
     try {
         body();
         return true;
+    } catch (const std::bad_alloc &) {
+        message = QStringLiteral("Insufficient memory");
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {

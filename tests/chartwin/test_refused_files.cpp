@@ -1,0 +1,360 @@
+// Files the chart window refuses, each with a message and the view left as
+// it was: a desktop whose view the zoom cannot reach, a file that is no
+// desktop or chart at all, what is not a regular file (a pipe, a device, a
+// folder), a chart too big for memory, and a chart name a desktop cannot
+// hold.
+#include "support_chartwin.h"
+
+#include "chart/Dcarta.h"
+#include "controls/PManager.h"
+#include "net/httpxfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// The too-big chart test runs under a lowered address-space limit; in the
+// sanitizer build the allocator must then fail as the ordinary one does.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
+using namespace bsv;
+using namespace chartwintest;
+
+namespace {
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The view as the user sees it, and what lies in it.
+struct ViewState {
+    double lat, lon, span;
+    std::string desktop, chart;
+    std::size_t routes, tracks, marks;
+    int chartObjects;
+    QImage image;
+
+    explicit ViewState(TLogCarta &c)
+        : lat(c.Escala().CenterLat), lon(c.Escala().CenterLon), span(c.Escala().LonSpan),
+          desktop(c.DesktopFileName), chart(c.ChartFileName), routes(c.Routes.size()), tracks(c.Tracks.size()),
+          marks(c.Objects.size()), chartObjects(c.ChartObjectCount()), image(c.Image())
+    {
+    }
+    void expectSame(TLogCarta &c) const
+    {
+        EXPECT_EQ(c.Escala().CenterLat, lat);
+        EXPECT_EQ(c.Escala().CenterLon, lon);
+        EXPECT_EQ(c.Escala().LonSpan, span);
+        EXPECT_EQ(c.DesktopFileName, desktop);
+        EXPECT_EQ(c.ChartFileName, chart);
+        EXPECT_EQ(c.Routes.size(), routes);
+        EXPECT_EQ(c.Tracks.size(), tracks);
+        EXPECT_EQ(c.Objects.size(), marks);
+        EXPECT_EQ(c.ChartObjectCount(), chartObjects);
+        EXPECT_TRUE(c.Image() == image) << "the picture changed";
+    }
+};
+
+// A shown window with the fixture desktop (the island chart, centre 0, 0,
+// span 4; one route, one track, one mark) open.
+struct OpenWindow {
+    Window win;
+    OpenWindow()
+    {
+        win.show();
+        openDesktop(QString::fromStdString(ChartData("view_desk.bsv")));
+    }
+    TLogCarta &carta() { return *win.w().Carta; }
+    // The tool button clicked where it is on screen.
+    void openDesktop(const QString &file)
+    {
+        win.prompts.expectText(PromptKind::OpenFile, file);
+        QTest::mouseClick(win.w().BCarregaDT, Qt::LeftButton);
+    }
+    void openChart(const QString &file)
+    {
+        win.prompts.expectText(PromptKind::OpenFile, file);
+        win.w().MIOpenChart->trigger();
+    }
+    // The error shown by the last command, '' when there was none.
+    QString error() const
+    {
+        const auto &a = win.prompts.asked;
+        return !a.empty() && a.back().kind == PromptKind::Error ? a.back().text : QString();
+    }
+};
+
+// A desktop whose chart line (second line, after a comment) holds lat;lon;span.
+QByteArray DesktopWithView(const char *view)
+{
+    return QByteArray("; a downloaded desktop\nO;Chart;view_island.cht;") + view +
+           "\n\nO;Route;Other\nP;1;2;\nP;2;3;\n";
+}
+
+} // namespace
+
+// A span of 0 or less left the view a grid no zoom could mend; a centre of
+// 1e20 raised an overflow at every click. Such a line is refused; the limits
+// the zoom itself reaches (a span written to five decimals) are taken.
+TEST(ChartWindowRefusedFiles, AChartLineWhoseViewTheZoomCannotReachIsRefused)
+{
+    OpenWindow w;
+    const QString chart = QString::fromStdString(ChartData("view_island.cht"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("view.bsv");
+    // The desktop's chart is found beside it.
+    ASSERT_TRUE(QFile::copy(chart, dir.filePath("view_island.cht")));
+    const char *refused[] = {"0;0;0",     "0;0;-5",    "0;1e20;5",    "0;-1e20;5",    "95;0;5",   "-90.1;0;5",
+                             "0;360.1;5", "0;-361;5",  "0;0;1e300",   "0;0;0.03332",  "0;0;525.001"};
+    for (const char *view : refused) {
+        SCOPED_TRACE(view);
+        WriteAll(file, DesktopWithView(view));
+        const ViewState before(w.carta());
+        w.openDesktop(file);
+        EXPECT_EQ(w.error(), "Error in line 2: invalid number format.");
+        before.expectSame(w.carta());
+    }
+    // Each of these opens as it stands.
+    struct {
+        const char *view;
+        double lat, lon, span;
+    } taken[] = {{"  1e-300;0;5", 1e-300, 0, 5},
+                 {"0;0;0.03333", 0, 0, 0.03333},
+                 {"0;0;525.00000", 0, 0, 525},
+                 {"-90;-360;5", -89, -360, 5}, // the pole itself is never a centre
+                 {"45;360;350", 45, 360, 350}};
+    for (const auto &t : taken) {
+        SCOPED_TRACE(t.view);
+        WriteAll(file, DesktopWithView(t.view));
+        const std::size_t asked = w.win.prompts.asked.size();
+        w.openDesktop(file);
+        EXPECT_EQ(w.win.prompts.asked.size(), asked + 1); // the dialog only
+        EXPECT_EQ(w.carta().Escala().CenterLat, t.lat);
+        EXPECT_EQ(w.carta().Escala().CenterLon, t.lon);
+        EXPECT_EQ(w.carta().Escala().LonSpan, t.span);
+        EXPECT_EQ(w.carta().DesktopFileName, file.toStdString());
+    }
+}
+
+// Whatever view the zoom reaches, a saved desktop opens again: the smallest
+// span, and a centre carried past the date line by clicks at the edge of a
+// wide view, which the zoom brings back to the same meridian within 180°.
+TEST(ChartWindowRefusedFiles, AViewReachedByZoomingReopensAsSaved)
+{
+    OpenWindow w;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(ChartData("view_island.cht")), dir.filePath("view_island.cht")));
+    TLogCarta &carta = w.carta();
+    const int midY = carta.height() / 2;
+    auto saveAndReopen = [&](const QString &name) {
+        w.win.prompts.expectText(PromptKind::SaveFile, dir.filePath(name));
+        w.win.w().MISaveDesktopAs->trigger();
+        const ViewState saved(carta);
+        w.openDesktop(dir.filePath(name));
+        EXPECT_EQ(w.error(), QString());
+        EXPECT_NEAR(carta.Escala().CenterLon, saved.lon, 1e-5);
+        EXPECT_NEAR(carta.Escala().LonSpan, saved.span, 1e-5);
+    };
+
+    // From a span just above the zoom-in limit one click goes below 0.0334.
+    WriteAll(dir.filePath("small.bsv"), "O;Chart;view_island.cht;0;0;0.05001\n");
+    w.openDesktop(dir.filePath("small.bsv"));
+    QTest::mouseClick(&carta, Qt::LeftButton, {}, QPoint(carta.width() / 2, midY));
+    EXPECT_NEAR(carta.Escala().LonSpan, 0.05001 / 1.5, 1e-12);
+    saveAndReopen("small-again.bsv");
+
+    // Centre 170 (west), span 300: the west edge is 170 + 150 = 320, that is
+    // 40 east. Zooming out there centres on -40 with span 450; zooming in at
+    // the new west edge, -40 + 225 = 185, centres on -175 with span 300.
+    WriteAll(dir.filePath("wide.bsv"), "O;Chart;view_island.cht;0;170;300\n");
+    w.openDesktop(dir.filePath("wide.bsv"));
+    QTest::mouseClick(&carta, Qt::RightButton, {}, QPoint(0, midY));
+    EXPECT_DOUBLE_EQ(carta.Escala().CenterLon, -40);
+    EXPECT_DOUBLE_EQ(carta.Escala().LonSpan, 450);
+    QTest::mouseClick(&carta, Qt::LeftButton, {}, QPoint(0, midY));
+    EXPECT_DOUBLE_EQ(carta.Escala().CenterLon, -175);
+    EXPECT_DOUBLE_EQ(carta.Escala().LonSpan, 300);
+    EXPECT_EQ(w.win.w().ScrollLon->value(), 1750);
+    saveAndReopen("wide-again.bsv");
+}
+
+// A UTF-16 or binary file read as a desktop or a chart held no line of the
+// grammar and replaced the user's desktop (or chart) with nothing.
+TEST(ChartWindowRefusedFiles, AFileOfAnotherKindIsNotOpened)
+{
+    OpenWindow w;
+    QTemporaryDir dir;
+    QByteArray utf16("\xFF\xFE", 2);
+    for (char ch : ChartBytes("view_desk.bsv")) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += char((i * 37 + 11) & 0xFF);
+    binary.replace("\nO", "\nX"); // no object line by chance
+    QByteArray zeros(2048, '\0');
+    const std::pair<const char *, QByteArray> files[] = {
+        {"utf16", utf16}, {"binary", binary}, {"zeros", zeros}};
+    for (const auto &[name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString desk = dir.filePath(QString::fromLatin1(name) + ".bsv");
+        const QString chart = dir.filePath(QString::fromLatin1(name) + ".cht");
+        WriteAll(desk, bytes);
+        WriteAll(chart, bytes);
+        const ViewState before(w.carta());
+        w.openDesktop(desk);
+        EXPECT_EQ(w.error(), "File " + desk + " is not a desktop file");
+        w.openChart(chart);
+        EXPECT_EQ(w.error(), "File " + chart + " is not a chart file");
+        before.expectSame(w.carta());
+    }
+    // A desktop of comments and blank lines is an empty desktop, as an empty
+    // one saved without a chart is.
+    const QString empty = dir.filePath("empty.bsv");
+    WriteAll(empty, "; nothing yet\n\n  \n");
+    w.openDesktop(empty);
+    EXPECT_EQ(w.error(), QString());
+    EXPECT_EQ(w.carta().DesktopFileName, empty.toStdString());
+    EXPECT_TRUE(w.carta().Routes.empty());
+}
+
+// A pipe blocked the reader until someone wrote to it, a device such as
+// /dev/zero never ends: only regular files are read, from the Open
+// commands and from the command line.
+TEST(ChartWindowRefusedFiles, OnlyRegularFilesAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.bsv");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // Should a reader ever wait on the pipe again, this writer ends the wait
+    // after a few seconds, so that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        const QByteArray path = fifo.toLocal8Bit();
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() < start + std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::chrono::steady_clock::now() < start + std::chrono::seconds(3))
+                continue;
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    struct Join {
+        std::atomic<bool> &done;
+        std::thread &t;
+        ~Join()
+        {
+            done = true;
+            t.join();
+        }
+    } join{done, unblock};
+
+    {
+        OpenWindow w;
+        for (const QString &path : {fifo, QStringLiteral("/dev/null"), dir.path()}) {
+            SCOPED_TRACE(path.toStdString());
+            const ViewState before(w.carta());
+            w.openDesktop(path);
+            EXPECT_EQ(w.error(), "File " + path + " is not a regular file");
+            w.openChart(path);
+            EXPECT_EQ(w.error(), "File " + path + " is not a regular file");
+            w.win.prompts.expectText(PromptKind::OpenFile, path);
+            w.win.w().MIMergeChart->trigger();
+            EXPECT_EQ(w.error(), "File " + path + " is not a regular file");
+            before.expectSame(w.carta());
+        }
+    }
+    // The file named on the command line, read when the window first shows.
+    for (const QString &path : {fifo, QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
+        Window win;
+        win.w().CommandLineArgs = {path};
+        win.show();
+        ASSERT_EQ(win.prompts.asked.size(), 1u);
+        EXPECT_EQ(win.prompts.asked[0].kind, PromptKind::Error);
+        EXPECT_EQ(win.prompts.asked[0].text, "File " + path + " is not a regular file");
+        EXPECT_FALSE(win.w().MPanelLocation->isVisible());
+        EXPECT_FALSE(win.w().HttpXferBsv->Running());
+    }
+}
+
+// A chart larger than the memory the program may take ended in an empty
+// sea with "std::bad_alloc". The program runs here under an address-space
+// limit 512 MB above what it uses; the chart is a sparse file of 8 GB.
+TEST(ChartWindowRefusedFiles, AChartTooBigForMemoryIsNamedInTheMessage)
+{
+    OpenWindow w;
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.cht");
+    {
+        const int fd = ::open(big.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        // A first line of the grammar, then holes that read as zero bytes.
+        ASSERT_EQ(::write(fd, "O;Polygon;Huge\n", 15), 15);
+        ASSERT_EQ(::ftruncate(fd, off_t(8) << 30), 0);
+        ::close(fd);
+    }
+    std::size_t vmBytes = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> vmBytes;
+        ASSERT_GT(vmBytes, 0u);
+        vmBytes *= std::size_t(::sysconf(_SC_PAGESIZE));
+    }
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(vmBytes + (std::size_t(512) << 20));
+    ASSERT_TRUE(old.rlim_cur == RLIM_INFINITY || old.rlim_cur > low.rlim_cur);
+
+    const ViewState before(w.carta());
+    w.win.prompts.expectText(PromptKind::OpenFile, big);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
+    w.win.w().MIOpenChart->trigger();
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+    EXPECT_EQ(w.error(), "Insufficient memory to open chart " + big);
+    before.expectSame(w.carta());
+}
+
+// A ";" in the chart's name was written as "," and the saved desktop named a
+// chart that does not exist. The save is refused; the old file stays and the
+// desktop still counts as changed.
+TEST(ChartWindowRefusedFiles, AChartNameADesktopCannotHoldIsRefusedOnSave)
+{
+    OpenWindow w;
+    QTemporaryDir dir;
+    const QString chart = dir.filePath("north;south.cht");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(ChartData("view_island.cht")), chart));
+    w.openChart(chart);
+    ASSERT_EQ(w.error(), QString());
+    w.carta().RoutesChanged = true;
+    const QString desk = dir.filePath("trip.bsv");
+    WriteAll(desk, "; the old trip\n");
+    w.win.prompts.expectText(PromptKind::SaveFile, desk).expect(PromptKind::Question, Answer::Yes);
+    w.win.w().MISaveDesktopAs->trigger();
+    EXPECT_EQ(w.error(), "The desktop cannot name the chart north;south.cht: the name holds \";\" or a line "
+                         "break, which a desktop file cannot hold. Rename the chart file (or its folder) and "
+                         "open it again.");
+    EXPECT_EQ(ReadAll(desk), "; the old trip\n");
+    EXPECT_TRUE(w.carta().DesktopChanged());
+    EXPECT_EQ(w.carta().DesktopFileName, ChartData("view_desk.bsv"));
+    EXPECT_TRUE(w.win.prompts.allAnswered());
+}
