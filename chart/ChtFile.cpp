@@ -33,22 +33,24 @@ void SplitFields(std::string_view line, std::vector<std::string_view> &fields)
     }
 }
 
+// A position on the globe: a latitude up to the poles and a longitude within
+// a turn of Greenwich (the tools place points within +-180; files of older
+// versions may hold a longitude past the date line). Beyond that a number is
+// no position any view shows, and text and pixel conversions overflow.
+bool IsPosition(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90 && std::fabs(lon) <= 360;
+}
+
 // A chart line's view must be one the window can show and the zoom can
-// leave again: a span the zoom reaches, a centre latitude on the globe and a
-// centre longitude within a turn of Greenwich (the zoom keeps the centre
-// within +-180; desktops of older versions may hold one past the date line).
-// The file holds five decimals, so a span at a limit may read half a unit
-// of the last decimal beyond it.
+// leave again: a centre on the globe and a span the zoom reaches. The file
+// holds five decimals, so a span at a limit may read half a unit of the
+// last decimal beyond it.
 bool ReachableView(double lat, double lon, double span)
 {
     constexpr double halfUnit = 0.5e-5;
-    return std::isfinite(lat) && std::isfinite(lon) && std::isfinite(span) && std::fabs(lat) <= 90 &&
-           std::fabs(lon) <= 360 && span >= MinLonSpan - halfUnit && span <= MaxLonSpan + halfUnit;
+    return IsPosition(lat, lon) && span >= MinLonSpan - halfUnit && span <= MaxLonSpan + halfUnit;
 }
-
-// Coordinates beyond float range would become infinite when a point stores
-// them; no real chart comes near this.
-double LimitCoord(double v) { return std::clamp(v, -1e30, 1e30); }
 
 TDateTime ReadTime(std::string_view field, const FormatSettings &fs, bool desktop)
 {
@@ -162,6 +164,8 @@ private:
             if (n < 8)
                 Fail("Missing parameters in URL object. Line: " + LineText());
             const double lat = Number(3), lon = Number(4), size = Number(5);
+            if (!IsPosition(lat, lon))
+                Fail("Error in line " + LineText() + ": invalid number format.");
             m_owned = std::make_unique<TChtURLObject>(std::string(m_fields[6]), lat, lon, size, std::string(),
                                                       std::string(m_fields[7]));
         } else if (kind == "polygon") {
@@ -187,12 +191,12 @@ private:
             lat = TryStrToFloat(m_fields[1]);
             lon = TryStrToFloat(m_fields[2]);
         }
-        if (!lat || !lon)
+        if (!lat || !lon || !IsPosition(*lat, *lon))
             Fail("Error in line " + LineText() + ": invalid point format.");
         std::string name = n >= 4 ? Utf8Left(m_fields[3], 255) : std::string();
         const TDateTime time = n > 4 ? ReadTime(m_fields[4], m_fs, m_desktop) : 0;
         if (m_cur)
-            m_cur->AddPoint(name, LimitCoord(*lat), LimitCoord(*lon), time);
+            m_cur->AddPoint(name, *lat, *lon, time);
     }
 
     TObjList &m_list;

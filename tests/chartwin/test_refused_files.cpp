@@ -151,9 +151,49 @@ TEST(ChartWindowRefusedFiles, AChartLineWhoseViewTheZoomCannotReachIsRefused)
     }
 }
 
+// A point or a mark at latitude 1e20 raised an overflow at every redraw and
+// in the route editor. A position off the globe is refused, in a desktop as
+// in a chart, with the reader's error for its line.
+TEST(ChartWindowRefusedFiles, PositionsOffTheGlobeAreRefused)
+{
+    OpenWindow w;
+    QTemporaryDir dir;
+    const struct {
+        const char *kind, *text, *message;
+    } cases[] = {
+        {"bsv", "O;Route;R\nP;1e20;1e20;\nP;0;0;\n", "Error in line 2: invalid point format."},
+        {"bsv", "O;Track;T\nP;0;0;;01/01/2024 10:00:00\nP;-90.5;0;;01/01/2024 11:00:00\n",
+         "Error in line 3: invalid point format."},
+        {"bsv", "; marks\nO;URL;m;95;10;0.1;http://example.com/;BOAT\n", "Error in line 2: invalid number format."},
+        {"bsv", "O;URL;m;10;-400;0.1;http://example.com/;BOAT\n", "Error in line 1: invalid number format."},
+        {"cht", "O;Polygon;Rock\nP;1;1;\nP;1;1e30;\nP;2;2;\n", "Error in line 3: invalid point format."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString file = dir.filePath(QStringLiteral("bad.") + QLatin1String(c.kind));
+        WriteAll(file, c.text);
+        const ViewState before(w.carta());
+        if (QLatin1String(c.kind) == QLatin1String("bsv"))
+            w.openDesktop(file);
+        else
+            w.openChart(file);
+        EXPECT_EQ(w.error(), c.message);
+        before.expectSame(w.carta());
+    }
+    // The poles, the date line and a longitude a turn away are positions.
+    const QString file = dir.filePath("edges.bsv");
+    WriteAll(file, "O;Route;R\nP;90;180;\nP;-90;-360;\nO;URL;m;-90;360;0.1;http://example.com/;BOAT\n");
+    w.openDesktop(file);
+    EXPECT_EQ(w.error(), QString());
+    ASSERT_EQ(w.carta().Routes.size(), 1u);
+    EXPECT_EQ(w.carta().Routes[0]->PointCount(), 2);
+    EXPECT_EQ(w.carta().Objects.size(), 1u);
+}
+
 // Whatever view the zoom reaches, a saved desktop opens again: the smallest
-// span, and a centre carried past the date line by clicks at the edge of a
-// wide view, which the zoom brings back to the same meridian within 180°.
+// span, a centre carried past the date line by clicks at the edge of a wide
+// view, which the zoom brings back to the same meridian within 180°, and a
+// point clicked past the pole and the date line.
 TEST(ChartWindowRefusedFiles, AViewReachedByZoomingReopensAsSaved)
 {
     OpenWindow w;
@@ -191,6 +231,26 @@ TEST(ChartWindowRefusedFiles, AViewReachedByZoomingReopensAsSaved)
     EXPECT_DOUBLE_EQ(carta.Escala().LonSpan, 300);
     EXPECT_EQ(w.win.w().ScrollLon->value(), 1750);
     saveAndReopen("wide-again.bsv");
+
+    // Near the pole a wide view reaches past it: a route point clicked at
+    // the top of the west edge lies at the pole, on the meridian
+    // 320 - 360 = 40 E. (QTest takes the point 0, 0 for the centre.)
+    WriteAll(dir.filePath("polar.bsv"), "O;Chart;view_island.cht;80;170;300\n");
+    w.openDesktop(dir.filePath("polar.bsv"));
+    QTest::mouseClick(w.win.w().BRoute, Qt::LeftButton);
+    ASSERT_GT(carta.Escala().MaxLat - 1 / carta.Escala().PxPerDegLat, 90);
+    QTest::mouseClick(&carta, Qt::LeftButton, {}, QPoint(0, 1));
+    QTest::mouseClick(&carta, Qt::LeftButton, {}, QPoint(carta.width() / 2, midY));
+    w.win.prompts.expectText(PromptKind::Input, QStringLiteral("Polar"));
+    QTest::mouseClick(&carta, Qt::RightButton, {}, QPoint(carta.width() / 2, midY));
+    ASSERT_EQ(carta.Routes.size(), 1u);
+    const auto &polar = static_cast<TChtRoute &>(*carta.Routes[0]);
+    EXPECT_EQ(polar.Name, "Polar");
+    EXPECT_DOUBLE_EQ(polar.Points[0].Lat, 90);
+    EXPECT_DOUBLE_EQ(polar.Points[0].Lon, -40);
+    saveAndReopen("polar-again.bsv");
+    ASSERT_EQ(carta.Routes.size(), 1u);
+    EXPECT_EQ(carta.Routes[0]->PointCount(), 2);
 }
 
 // A UTF-16 or binary file read as a desktop or a chart held no line of the
