@@ -7,6 +7,8 @@
 // the windows below are created as on a first run.
 #include "support_program.h"
 
+#include "MemoryLimit.h"
+
 #include "app/AppWindows.h"
 #include "chart/Dcarta.h"
 #include "chartwin/fchbsv32.h"
@@ -14,11 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 // The windows are created under a lowered address-space limit; in the
 // sanitizer build the allocator must then fail as the ordinary one does.
@@ -34,33 +32,17 @@ TEST(FirstRunMemory, AWorldChartTooBigForMemoryIsNamedInAMessage)
     ASSERT_TRUE(QDir().mkpath(charts));
     ASSERT_TRUE(QFile::copy(QStringLiteral(BSV_SOURCE_DIR "/resources/charts/world.bsv"), charts + "world.bsv"));
     const QString chart = charts + "world.cht";
-    {
-        const int fd = ::open(chart.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "O;Polygon;Huge\n", 15), 15);
-        ASSERT_EQ(::ftruncate(fd, off_t(8) << 30), 0);
-        ::close(fd);
-    }
-
-    // At most 1 GB more than the program uses before its windows exist.
-    std::size_t vmBytes = 0;
-    {
-        std::ifstream statm("/proc/self/statm");
-        statm >> vmBytes;
-        ASSERT_GT(vmBytes, 0u);
-        vmBytes *= std::size_t(::sysconf(_SC_PAGESIZE));
-    }
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
-    rlimit low = old;
-    low.rlim_cur = rlim_t(vmBytes + (std::size_t(1) << 30));
-    ASSERT_TRUE(old.rlim_cur == RLIM_INFINITY || old.rlim_cur > low.rlim_cur);
+    ASSERT_TRUE(test::MakeSparseFile(chart, "O;Polygon;Huge\n", off_t(8) << 30));
 
     ScriptedPrompter prompts;
     PrompterGuard guard(prompts);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
-    std::unique_ptr<TAppWindows> windows = test::CreateProgramWindows();
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+    std::unique_ptr<TAppWindows> windows;
+    {
+        // At most 1 GB more than the program uses before its windows exist.
+        test::MemoryLimit limit(std::size_t(1) << 30);
+        ASSERT_TRUE(limit.Works());
+        windows = test::CreateProgramWindows();
+    }
 
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0].kind, PromptKind::Error);

@@ -5,6 +5,8 @@
 // hold.
 #include "support_chartwin.h"
 
+#include "MemoryLimit.h"
+
 #include "chart/Dcarta.h"
 #include "controls/PManager.h"
 #include "net/httpxfer.h"
@@ -18,9 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -364,32 +364,14 @@ TEST(ChartWindowRefusedFiles, AChartTooBigForMemoryIsNamedInTheMessage)
     OpenWindow w;
     QTemporaryDir dir;
     const QString big = dir.filePath("big.cht");
-    {
-        const int fd = ::open(big.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        // A first line of the grammar, then holes that read as zero bytes.
-        ASSERT_EQ(::write(fd, "O;Polygon;Huge\n", 15), 15);
-        ASSERT_EQ(::ftruncate(fd, off_t(8) << 30), 0);
-        ::close(fd);
-    }
-    std::size_t vmBytes = 0;
-    {
-        std::ifstream statm("/proc/self/statm");
-        statm >> vmBytes;
-        ASSERT_GT(vmBytes, 0u);
-        vmBytes *= std::size_t(::sysconf(_SC_PAGESIZE));
-    }
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old), 0);
-    rlimit low = old;
-    low.rlim_cur = rlim_t(vmBytes + (std::size_t(512) << 20));
-    ASSERT_TRUE(old.rlim_cur == RLIM_INFINITY || old.rlim_cur > low.rlim_cur);
-
+    ASSERT_TRUE(test::MakeSparseFile(big, "O;Polygon;Huge\n", off_t(8) << 30));
     const ViewState before(w.carta());
     w.win.prompts.expectText(PromptKind::OpenFile, big);
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
-    w.win.w().MIOpenChart->trigger();
-    ASSERT_EQ(::setrlimit(RLIMIT_AS, &old), 0);
+    {
+        test::MemoryLimit limit(std::size_t(512) << 20);
+        ASSERT_TRUE(limit.Works());
+        w.win.w().MIOpenChart->trigger();
+    }
     EXPECT_EQ(w.error(), "Insufficient memory to open chart " + big);
     before.expectSame(w.carta());
 }
