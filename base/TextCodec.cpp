@@ -2,7 +2,9 @@
 #include "base/Errors.h"
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,7 +195,16 @@ int TryReadFileBytes(const std::string &path, std::string &bytes)
         return errno;
     if (!S_ISREG(st.st_mode))
         return NotRegularFile;
-    bytes.reserve(std::size_t(st.st_size));
+    // Whether the file fits into memory is asked before any of it is read:
+    // a chart of gigabytes fails at once, not after the machine's memory is
+    // spent. malloc answers a refusal with null where new may end the
+    // program (as under the address sanitizer); the refusal is std::bad_alloc.
+    const std::size_t size = std::size_t(st.st_size);
+    if (void *room = std::malloc(size))
+        std::free(room);
+    else if (size > 0)
+        throw std::bad_alloc();
+    bytes.reserve(size);
     char buf[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

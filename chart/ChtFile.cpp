@@ -6,8 +6,8 @@
 #include "chart/EscalaCarta.h"
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
