@@ -1,8 +1,8 @@
 // Files the chart window refuses, each with a message and the view left as
-// it was: a desktop whose view the zoom cannot reach, a file that is no
-// desktop or chart at all, what is not a regular file (a pipe, a device, a
-// folder), a chart too big for memory, and a chart name a desktop cannot
-// hold.
+// it was: a desktop whose view the zoom cannot reach, positions off the
+// globe, a file that is no desktop or chart at all, what is not a regular
+// file (a pipe, a device, a folder), a chart too big for memory, and a chart
+// name a desktop cannot hold.
 #include "support_chartwin.h"
 
 #include "MemoryLimit.h"
