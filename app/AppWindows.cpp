@@ -164,9 +164,10 @@ TAppWindows::TAppWindows(int argc, char **argv) : m_links(std::make_unique<Links
     l.celestial->OnShowHelp = [] { ShowHelp(QString::fromLatin1(HelpTopics::Celestial)); };
 
     // A newcomer's chart window shows the world, not an empty ocean; a
-    // failure leaves the plain view the later runs start with.
+    // failure (no room for the chart, an unwritable folder) is shown and
+    // leaves the plain view the later runs start with.
     if (firstRun)
-        runQuietly("world chart", [&] { OpenWorldChart(*l.chart); });
+        runCommand(l.chart.get(), [&] { OpenWorldChart(*l.chart); });
 }
 
 TFormCartaNav &TAppWindows::Chart() const { return *m_links->chart; }

@@ -38,9 +38,11 @@ private:
     int m_code;
 };
 
+// "Insufficient memory", optionally followed by what could not be done.
 class OutOfMemoryError : public Error {
 public:
     OutOfMemoryError() : Error("Insufficient memory") {}
+    explicit OutOfMemoryError(const std::string &what) : Error("Insufficient memory " + what) {}
 };
 
 } // namespace bsv

@@ -2,8 +2,11 @@
 #include "base/Errors.h"
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bsv {
@@ -175,9 +178,33 @@ std::vector<std::string> SplitLines(std::string_view text)
 int TryReadFileBytes(const std::string &path, std::string &bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFile;
+    // Non-blocking, in case a pipe took the file's place since the look.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return NotRegularFile;
+    // Whether the file fits into memory is asked before any of it is read:
+    // a chart of gigabytes fails at once, not after the machine's memory is
+    // spent. malloc answers a refusal with null where new may end the
+    // program (as under the address sanitizer); the refusal is std::bad_alloc.
+    const std::size_t size = std::size_t(st.st_size);
+    if (void *room = std::malloc(size))
+        std::free(room);
+    else if (size > 0)
+        throw std::bad_alloc();
+    bytes.reserve(size);
     char buf[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -186,16 +213,20 @@ int TryReadFileBytes(const std::string &path, std::string &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno; // a folder in the file's place fails here
-            ::close(fd);
             bytes.clear();
-            return err;
+            return errno;
         }
         bytes.append(buf, std::size_t(n));
     }
-    ::close(fd);
     return 0;
 }
+
+std::string FileErrorText(int err)
+{
+    return err == NotRegularFile ? std::string("not a regular file") : std::string(std::strerror(err));
+}
+
+std::string NotRegularFileMessage(const std::string &path) { return "File " + path + " is not a regular file"; }
 
 std::string ReadFileBytes(const std::string &path)
 {
@@ -203,6 +234,8 @@ std::string ReadFileBytes(const std::string &path)
     if (const int err = TryReadFileBytes(path, bytes)) {
         if (err == ENOENT)
             throw InOutError("File " + path + " not found", 2);
+        if (err == NotRegularFile)
+            throw InOutError(NotRegularFileMessage(path), 5);
         throw InOutError("Cannot read " + path, 5);
     }
     return bytes;

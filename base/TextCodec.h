@@ -23,10 +23,19 @@ std::string EncodeFileText(std::string_view utf8);
 // a final line without LF counts, an empty tail after the last LF does not.
 std::vector<std::string> SplitLines(std::string_view text);
 // Reads a whole file into bytes: 0, or the errno of the failure (ENOENT for
-// a missing file), with bytes left empty.
+// a missing file), with bytes left empty. Only regular files are read: a
+// folder, a device or a pipe gives NotRegularFile without being opened for
+// reading (a pipe would block, a device might never end). The bytes are
+// allocated at once for the file's size, so a file too big for memory
+// throws std::bad_alloc before any of it is read.
 int TryReadFileBytes(const std::string &path, std::string &bytes);
-// Reads a whole file; throws InOutError("File <path> not found") /
-// ("Cannot read <path>").
+inline constexpr int NotRegularFile = -1;
+// The text of a TryReadFileBytes failure.
+std::string FileErrorText(int err);
+// "File <path> is not a regular file".
+std::string NotRegularFileMessage(const std::string &path);
+// Reads a whole file; throws InOutError("File <path> not found"),
+// (NotRegularFileMessage) or ("Cannot read <path>").
 std::string ReadFileBytes(const std::string &path);
 std::vector<std::string> ReadTextFileLines(const std::string &path);
 

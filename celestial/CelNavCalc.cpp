@@ -114,7 +114,7 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
         if (err == ENOENT)
             return TLopFileState::Missing;
         if (why)
-            *why = std::strerror(err);
+            *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
     std::vector<TRetaDeAltura> read;

@@ -3,8 +3,11 @@
 #include "base/Errors.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
+#include "chart/EscalaCarta.h"
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -30,9 +33,24 @@ void SplitFields(std::string_view line, std::vector<std::string_view> &fields)
     }
 }
 
-// Coordinates beyond float range would become infinite when a point stores
-// them; no real chart comes near this.
-double LimitCoord(double v) { return std::clamp(v, -1e30, 1e30); }
+// A position on the globe: a latitude up to the poles and a longitude within
+// a turn of Greenwich (the tools place points within +-180; files of older
+// versions may hold a longitude past the date line). Beyond that a number is
+// no position any view shows, and text and pixel conversions overflow.
+bool IsPosition(double lat, double lon)
+{
+    return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90 && std::fabs(lon) <= 360;
+}
+
+// A chart line's view must be one the window can show and the zoom can
+// leave again: a centre on the globe and a span the zoom reaches. The file
+// holds five decimals, so a span at a limit may read half a unit of the
+// last decimal beyond it.
+bool ReachableView(double lat, double lon, double span)
+{
+    constexpr double halfUnit = 0.5e-5;
+    return IsPosition(lat, lon) && span >= MinLonSpan - halfUnit && span <= MaxLonSpan + halfUnit;
+}
 
 TDateTime ReadTime(std::string_view field, const FormatSettings &fs, bool desktop)
 {
@@ -63,7 +81,9 @@ public:
     {
     }
 
-    void Run(std::string_view text)
+    // False when the text holds lines other than blank and comment lines
+    // but not one object line: it is not of this grammar (UTF-16, binary).
+    bool Run(std::string_view text)
     {
         std::size_t pos = 0;
         while (pos < text.size()) {
@@ -78,6 +98,7 @@ public:
             ++m_lineNo;
         }
         EndCurrent();
+        return m_objectLines > 0 || !m_content;
     }
 
 private:
@@ -85,11 +106,16 @@ private:
     {
         if (line.empty() || line[0] == ';')
             return;
+        if (line.find_first_not_of(" \t") != std::string_view::npos)
+            m_content = true;
         SplitFields(line, m_fields);
         if (m_fields.size() < 2 || m_fields[0].size() != 1)
             return;
         switch (m_fields[0][0]) {
-        case 'O': Open(); break;
+        case 'O':
+            ++m_objectLines;
+            Open();
+            break;
         case 'A':
             if (m_cur)
                 m_cur->ParseAttributeLine(m_fields[1]);
@@ -130,12 +156,16 @@ private:
             if (n < 6)
                 Fail("Missing parameters in Chart object. Line: " + LineText());
             const double lat = Number(3), lon = Number(4), span = Number(5);
+            if (!ReachableView(lat, lon, span))
+                Fail("Error in line " + LineText() + ": invalid number format.");
             m_chart = std::make_unique<TChtFileObject>(std::string(m_fields[2]), lat, lon, span);
             m_cur = m_chart.get();
         } else if (kind == "url") {
             if (n < 8)
                 Fail("Missing parameters in URL object. Line: " + LineText());
             const double lat = Number(3), lon = Number(4), size = Number(5);
+            if (!IsPosition(lat, lon))
+                Fail("Error in line " + LineText() + ": invalid number format.");
             m_owned = std::make_unique<TChtURLObject>(std::string(m_fields[6]), lat, lon, size, std::string(),
                                                       std::string(m_fields[7]));
         } else if (kind == "polygon") {
@@ -161,12 +191,12 @@ private:
             lat = TryStrToFloat(m_fields[1]);
             lon = TryStrToFloat(m_fields[2]);
         }
-        if (!lat || !lon)
+        if (!lat || !lon || !IsPosition(*lat, *lon))
             Fail("Error in line " + LineText() + ": invalid point format.");
         std::string name = n >= 4 ? Utf8Left(m_fields[3], 255) : std::string();
         const TDateTime time = n > 4 ? ReadTime(m_fields[4], m_fs, m_desktop) : 0;
         if (m_cur)
-            m_cur->AddPoint(name, LimitCoord(*lat), LimitCoord(*lon), time);
+            m_cur->AddPoint(name, *lat, *lon, time);
     }
 
     TObjList &m_list;
@@ -174,6 +204,8 @@ private:
     const FormatSettings &m_fs;
     bool m_desktop;
     int m_lineNo = 1;
+    int m_objectLines = 0;
+    bool m_content = false; // a line that is neither blank (blanks, tabs) nor a comment
     std::vector<std::string_view> m_fields;
     std::unique_ptr<TChtObject> m_owned; // the current object unless it is the chart reference
     TChtObject *m_cur = nullptr;
@@ -190,13 +222,21 @@ void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFile
 void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
                      const FormatSettings &Formats, bool DesktopDates)
 {
-    std::string bytes;
+    const std::string kind = DesktopDates ? "desktop" : "chart";
     try {
-        bytes = ReadFileBytes(FileName);
-    } catch (const InOutError &) {
-        throw InOutError("File " + FileName + " not found", 2);
+        std::string bytes;
+        if (const int err = TryReadFileBytes(FileName, bytes)) {
+            if (err == NotRegularFile)
+                throw InOutError(NotRegularFileMessage(FileName), 5);
+            throw InOutError("File " + FileName + " not found", 2);
+        }
+        const std::string text = DecodeFileText(bytes);
+        bytes = std::string();
+        if (!Reader(List, ChartObj, Formats, DesktopDates).Run(text))
+            throw Error("File " + FileName + " is not a " + kind + " file");
+    } catch (const std::bad_alloc &) {
+        throw OutOfMemoryError("to open " + kind + " " + FileName);
     }
-    ReadObjects(DecodeFileText(bytes), List, ChartObj, Formats, DesktopDates);
 }
 
 TObjList ReadChartFile(const std::string &FileName)
@@ -253,7 +293,14 @@ std::string DesktopText(const TDesktopChart *Chart, const TObjList &Routes, cons
 {
     std::string out;
     if (Chart && !Chart->ChartFileName.empty()) {
-        out += "O;Chart;" + FieldText(Chart->ChartFileName) + ";" + Coord(Chart->CenterLat) + ";" +
+        // The reference is read back up to the next ";", and a line break
+        // would end the line: such a name cannot be written so that it
+        // names the chart again.
+        if (Chart->ChartFileName.find_first_of(";\r\n") != std::string::npos)
+            throw Error("The desktop cannot name the chart " + Chart->ChartFileName +
+                        ": the name holds \";\" or a line break, which a desktop file cannot hold. Rename the "
+                        "chart file (or its folder) and open it again.");
+        out += "O;Chart;" + Chart->ChartFileName + ";" + Coord(Chart->CenterLat) + ";" +
                Coord(Chart->CenterLon) + ";" + Coord(Chart->LonSpan) + "\n";
         auto colour = [&](const char *key, TColor value, TColor def) {
             if (value != def)

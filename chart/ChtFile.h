@@ -26,11 +26,16 @@ namespace bsv {
 // order) and ChartObj (the last chart reference; replaced by each new one).
 // Dates of track points are read with Formats; a desktop (DesktopDates) also
 // takes "." or "-" as the date separator. Throws Error with the line number
-// for a malformed "O" or "P" line.
+// for a malformed "O" or "P" line, a position off the globe (a latitude past
+// a pole, a longitude more than a turn from Greenwich) and a chart line
+// whose span the zoom cannot reach.
 void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
                  const FormatSettings &Formats, bool DesktopDates = false);
 
-// Reads a file ("File <name> not found" when it cannot be opened).
+// Reads a file: "File <name> not found" when it cannot be opened, "File
+// <name> is not a regular file", "File <name> is not a desktop file" ("a
+// chart file") when it holds no object line but other text, "Insufficient
+// memory to open desktop <name>" ("chart") when it does not fit into memory.
 void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
                      const FormatSettings &Formats, bool DesktopDates);
 
@@ -60,7 +65,9 @@ struct TDesktopChart {
 };
 
 // The desktop text: the chart block (when Chart is given and names a file),
-// then each route, each track and each link mark, each followed by an empty line.
+// then each route, each track and each link mark, each followed by an empty
+// line. A chart reference holding ";" or a line break, which the reader
+// could not take back, throws Error before anything is written.
 std::string DesktopText(const TDesktopChart *Chart, const TObjList &Routes, const TObjList &Tracks,
                         const TObjList &Marks);
 // Writes the text atomically: on failure "Error creating file <name>" and the

@@ -221,6 +221,8 @@ private:
     void EraseBand();
     void ClickPoliPoint(bool Track, Qt::MouseButton Button, int X, int Y);
     void ClickObjects(int X, int Y);
+    // The position a click places: within +-180 and the poles.
+    void ClickPosition(int X, int Y, double &Lon, double &Lat);
     QString PositionText(double Lon, double Lat) const;
     void PlaceMeasureHint(const QString &Text, int X, int Y, bool Inside);
     void ShowName(int X, int Y);

@@ -182,6 +182,18 @@ void TLogCarta::mouseReleaseEvent(QMouseEvent *)
     runCommand(this, [&] { MouseUp(); });
 }
 
+void TLogCarta::ClickPosition(int X, int Y, double &Lon, double &Lat)
+{
+    // A wide view shows past the date line and, near a pole, past the pole.
+    // What a click places (a point, a mark, the centre) is a position on
+    // the globe: the same meridian within +-180, the pole itself at most.
+    // So clicks at the edges of wide views cannot carry a centre off
+    // without bound, and every position the program saves reads again.
+    XYToLatLon(X, Y, Lon, Lat);
+    Lon = std::remainder(Lon, 360.0);
+    Lat = std::clamp(Lat, -90.0, 90.0);
+}
+
 void TLogCarta::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     // Draw on an up-to-date image: a pending full redraw would wipe the band.
@@ -192,6 +204,7 @@ void TLogCarta::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, i
     case fcZoom: {
         const bool out = (Shift & Qt::ShiftModifier) || Button == Qt::RightButton;
         if (out ? m_escala->ZoomOut() : m_escala->ZoomIn()) {
+            ClickPosition(X, Y, lon, lat);
             m_escala->SetView(lon, lat, m_escala->LonSpan);
             Redraw(true, true);
             ChangedScale();
@@ -232,7 +245,7 @@ void TLogCarta::ClickPoliPoint(bool IsTrack, Qt::MouseButton Button, int X, int 
     if (Button != Qt::LeftButton)
         return;
     double lon, lat;
-    XYToLatLon(X, Y, lon, lat);
+    ClickPosition(X, Y, lon, lat);
     TChtRoute *obj = IsTrack ? m_currentTrack : m_currentRoute;
     obj->AddPoint("", lat, lon, IsTrack ? Clock() : 0);
     if (IsTrack && IsListedTrack(obj)) {
@@ -265,7 +278,7 @@ void TLogCarta::ClickObjects(int X, int Y)
         return;
     }
     double lon, lat;
-    XYToLatLon(X, Y, lon, lat);
+    ClickPosition(X, Y, lon, lat);
     DrawOverMarker([&] { DrawPositionMark(lon, lat); });
     auto mark = std::make_unique<TChtURLObject>("", lat, lon, 0.1, "Untitled", "HAND");
     if (EditURLObject(this, *mark)) {

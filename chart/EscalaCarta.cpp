@@ -97,8 +97,8 @@ void TEscalaCarta::XYToLatLon(int X, int Y, double &Lon, double &Lat) const
 
 bool TEscalaCarta::ZoomIn()
 {
-    if (LonSpan > 0.05) {
-        LonSpan /= 1.5;
+    if (LonSpan > ZoomInLimit) {
+        LonSpan /= ZoomFactor;
         return true;
     }
     return false;
@@ -106,8 +106,8 @@ bool TEscalaCarta::ZoomIn()
 
 bool TEscalaCarta::ZoomOut()
 {
-    if (LonSpan < 350) {
-        LonSpan *= 1.5;
+    if (LonSpan < ZoomOutLimit) {
+        LonSpan *= ZoomFactor;
         return true;
     }
     return false;

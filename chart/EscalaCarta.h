@@ -16,6 +16,13 @@ namespace bsv {
 
 class TChartSurface;
 
+// The zoom divides the span by ZoomFactor while it is above ZoomInLimit and
+// multiplies it while it is below ZoomOutLimit, so the spans a view reaches
+// lie between MinLonSpan and MaxLonSpan.
+inline constexpr double ZoomFactor = 1.5;
+inline constexpr double ZoomInLimit = 0.05, ZoomOutLimit = 350;
+inline constexpr double MinLonSpan = ZoomInLimit / ZoomFactor, MaxLonSpan = ZoomOutLimit * ZoomFactor;
+
 class TEscalaCarta {
 public:
     explicit TEscalaCarta(TChartSurface *Carta = nullptr) : Carta(Carta) {}

@@ -2,6 +2,7 @@
 
 #include "astro/Trigonom.h"
 #include "base/Errors.h"
+#include "base/TextCodec.h"
 #include "chart/Dcarta.h"
 #include "chart/fchtset.h"
 #include "chartwin/HelpViewer.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -368,10 +368,17 @@ void TFormCartaNav::showEvent(QShowEvent *e)
     if (CommandLineArgs.isEmpty())
         return;
     runCommand(this, [&] {
-        QFile f(CommandLineArgs.first());
-        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        // Only a regular file is read: a pipe or a device would hold the
+        // window for good.
+        const std::string path = CommandLineArgs.first().toStdString();
+        std::string bytes;
+        if (const int err = TryReadFileBytes(path, bytes)) {
+            if (err == NotRegularFile)
+                throw InOutError(NotRegularFileMessage(path), 5);
             return; // a file that cannot be opened is ignored
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+        }
+        const std::string text = DecodeFileText(bytes);
+        const QString line = QString::fromStdString(text.substr(0, text.find('\n'))).trimmed();
         if (line.isEmpty())
             return;
         MPanelLocation->show();

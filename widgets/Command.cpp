@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <set>
 
 namespace bsv {
@@ -16,6 +17,8 @@ bool runCommand(QWidget *parent, const std::function<void()> &body)
     try {
         body();
         return true;
+    } catch (const std::bad_alloc &) {
+        message = QStringLiteral("Insufficient memory");
     } catch (const std::exception &e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
