@@ -77,9 +77,8 @@ class StoreFolderLock {
 public:
     explicit StoreFolderLock(const std::string &storePath)
     {
-        std::string folder = std::filesystem::path(storePath).parent_path().string();
-        if (folder.empty())
-            folder = ".";
+        const std::filesystem::path parent = std::filesystem::path(storePath).parent_path();
+        const std::string folder = parent.empty() ? std::string(".") : parent.string();
         m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             return;
