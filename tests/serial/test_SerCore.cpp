@@ -110,7 +110,8 @@ TEST(SerCore, PeekReadsStartAtTheFirstUnreadByteAndConsumeOnce)
             std::string got;
             int past = 0;
             char c;
-            if (reading) {
+            const bool reads = reading;
+            if (reads) {
                 for (std::uint32_t i = 0; i < count; ++i)
                     if (PortReadChar(h, c) == 0)
                         got += c;
@@ -119,7 +120,7 @@ TEST(SerCore, PeekReadsStartAtTheFirstUnreadByteAndConsumeOnce)
             }
             std::lock_guard lock(rec.m);
             into += got;
-            if (tryPast && reading)
+            if (tryPast && reads)
                 pastEnd = past;
             rec.msgs.push_back(msg & 0xFFFF);
             rec.params.push_back(count);
