@@ -434,11 +434,7 @@ void TFormGPSInterface::GpsInterface1NewPosition()
         const TGpsPosition &p = GpsInterface1->Position();
         TLogCarta *carta = m_carta;
         if (!p.Valid) {
-            ShowNoFix();
-            LPosStatus->setText("Invalid");
-            m_fixShown = false;
-            if (CBPlotGPSPosition->isChecked() && carta)
-                carta->SetVesselMarker(false, false, p.Lon, p.Lat, 0);
+            ShowFixLost();
             return;
         }
         QString lat, lon, time;
@@ -471,13 +467,32 @@ void TFormGPSInterface::GpsInterface1NewPosition()
 
 void TFormGPSInterface::PortError(int)
 {
-    // The port has closed itself; the box follows what the port did.
+    // The port has closed itself; the box follows what the port did, and
+    // the last fix is no longer current.
     const int number = GpsInterface1->ComNumber();
     {
         const QSignalBlocker block(CBComOpen);
         CBComOpen->setChecked(false);
     }
+    PortClosed();
     prompter().ErrorBox(this, QString::fromStdString("Error reading Com port " + std::to_string(number)));
+}
+
+void TFormGPSInterface::ShowFixLost()
+{
+    ShowNoFix();
+    LPosStatus->setText("Invalid");
+    m_fixShown = false;
+    const TGpsPosition &p = GpsInterface1->Position();
+    if (TLogCarta *carta = m_carta; carta && CBPlotGPSPosition->isChecked())
+        carta->SetVesselMarker(false, false, p.Lon, p.Lat, 0);
+}
+
+void TFormGPSInterface::PortClosed()
+{
+    // Before the first sentence the window still shows its start-up state.
+    if (PositionCount > 0)
+        ShowFixLost();
 }
 
 void TFormGPSInterface::ShowNoFix()
@@ -643,12 +658,18 @@ void TFormGPSInterface::ComOpenChanged(bool on)
             CBComOpen->setChecked(false);
         }
         runQuietly("closing the GPS port", [this] { GpsInterface1->SetComOpen(false); });
+        PortClosed();
         throw Error(PortFailure(number));
     }
+    if (!on)
+        PortClosed();
 }
 
 void TFormGPSInterface::ComNumberChanged(int number)
 {
+    // An open port is closed and opened again on the new number: the fix
+    // shown came through the old one.
+    const bool wasOpen = GpsInterface1->ComOpen();
     try {
         GpsInterface1->SetComNumber(number);
     } catch (const std::exception &) {
@@ -657,8 +678,12 @@ void TFormGPSInterface::ComNumberChanged(int number)
             const QSignalBlocker block(CBComOpen);
             CBComOpen->setChecked(false);
         }
+        if (wasOpen)
+            PortClosed();
         throw Error(PortFailure(number));
     }
+    if (wasOpen)
+        PortClosed();
 }
 
 void TFormGPSInterface::BaudRateChanged()

@@ -79,6 +79,10 @@ public:
     // Throws on a bad unit or an interval above one day.
     void UpdateAutoSave();
     void ShowNoFix();
+    // No current fix (an invalid sentence, the port gone): the no-fix
+    // display, status "Invalid", and the vessel marker hidden while
+    // plotting. LastFix stays for "Goto GPS" and saving.
+    void ShowFixLost();
 
     // ---- commands (throw Error with the text the user sees) ----
     void SavePositionCommand();
@@ -99,6 +103,9 @@ private:
     // Handlers of the controls.
     void GpsInterface1NewPosition();
     void PortError(int errorCode);
+    // The port closed (by the user, a failed reopen or the device going):
+    // the fix shown is no longer current.
+    void PortClosed();
     void ComOpenChanged(bool on);
     void ComNumberChanged(int number);
     void BaudRateChanged();

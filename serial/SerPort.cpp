@@ -101,8 +101,10 @@ TSerCustomComPort::TSerCustomComPort(QObject *owner) : QObject(owner)
 TSerCustomComPort::~TSerCustomComPort()
 {
     try {
+        // Only this class's own closing runs here: an override of ClosePort
+        // or NotifyPortClosing belongs to a part already destroyed.
         if (m_internalOpen)
-            ClosePort();
+            ShutPort([this] { NotifyUsersClosing(); });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "Closing serial port: %s\n", e.what());
     }
@@ -698,7 +700,9 @@ void TSerCustomComPort::NotifyPortOpen()
         OnPortOpen(this);
 }
 
-void TSerCustomComPort::NotifyPortClosing()
+void TSerCustomComPort::NotifyPortClosing() { NotifyUsersClosing(); }
+
+void TSerCustomComPort::NotifyUsersClosing()
 {
     for (auto it = m_users.rbegin(); it != m_users.rend(); ++it) {
         if (it->window) {
@@ -712,7 +716,9 @@ void TSerCustomComPort::NotifyPortClosing()
         OnPortClose(this);
 }
 
-void TSerCustomComPort::ClosePort()
+void TSerCustomComPort::ClosePort() { ShutPort([this] { NotifyPortClosing(); }); }
+
+void TSerCustomComPort::ShutPort(const std::function<void()> &notifyClosing)
 {
     if (m_internalOpen) {
         const int handle = m_handle;
@@ -720,7 +726,7 @@ void TSerCustomComPort::ClosePort()
         // their failure is raised afterwards.
         std::exception_ptr failure;
         try {
-            NotifyPortClosing();
+            notifyClosing();
             SetTracing(tlDump);
             SetLogging(tlDump);
         } catch (...) {

@@ -230,6 +230,10 @@ private:
     void ApplyTraceState(TTraceLogState v, bool log);
     void RerunFlowSetters();
     void ShowException(const std::exception &e);
+    // The closing itself, with the users told first through notifyClosing;
+    // the destructor runs it with NotifyUsersClosing, calling no virtual.
+    void ShutPort(const std::function<void()> &notifyClosing);
+    void NotifyUsersClosing();
     static void ScheduleReap();
 
     TDeviceLayer m_deviceLayer = dlWin32;

@@ -852,7 +852,12 @@ bool TSortGrid::FindCell(const QString &text, int &col, int &row) const
 
 void TSortGrid::LoadFromFile(const QString &fileName, QChar separator)
 {
-    const std::vector<std::string> lines = ReadTextFileLines(fileName.toStdString());
+    LoadFromBytes(ReadFileBytes(fileName.toStdString()), separator, fileName);
+}
+
+void TSortGrid::LoadFromBytes(std::string_view bytes, QChar separator, const QString &fileName)
+{
+    const std::vector<std::string> lines = SplitLines(DecodeFileText(bytes));
     std::vector<QStringList> fields;
     fields.reserve(lines.size());
     std::int64_t widest = 0;
@@ -897,6 +902,11 @@ QString TSortGrid::WithoutLineBreaks(QString cell, QChar separator)
 
 void TSortGrid::SaveToFile(const QString &fileName, QChar separator) const
 {
+    AtomicSave(fileName.toStdString(), SaveToBytes(separator));
+}
+
+std::string TSortGrid::SaveToBytes(QChar separator) const
+{
     std::string text;
     for (int r = 0; r < RowCount(); ++r) {
         // A line break in a cell would split its row on reading, and a CR
@@ -908,7 +918,7 @@ void TSortGrid::SaveToFile(const QString &fileName, QChar separator) const
         text += cells.join(separator).toStdString();
         text += '\n';
     }
-    AtomicSaveText(fileName.toStdString(), text);
+    return EncodeFileText(text);
 }
 
 // ---------------------------------------------------------------- keys, validation

@@ -17,6 +17,8 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace bsv {
@@ -168,10 +170,14 @@ public:
     // grid stays as it was; rows keep only the fields their lines hold.
     static constexpr std::int64_t MaxFileCells = 1000000;
     void LoadFromFile(const QString &fileName, QChar separator);
+    // The same from the file's bytes; fileName only names it in the message.
+    void LoadFromBytes(std::string_view bytes, QChar separator, const QString &fileName);
     // One line per row (LF ends), fixed rows and columns included; CR and
     // LF inside cells are written as blanks (left out when the blank is the
     // separator), as WithoutLineBreaks gives them.
     void SaveToFile(const QString &fileName, QChar separator) const;
+    // The bytes SaveToFile writes.
+    std::string SaveToBytes(QChar separator) const;
     static QString WithoutLineBreaks(QString cell, QChar separator);
 
     // State for the windows and tests.

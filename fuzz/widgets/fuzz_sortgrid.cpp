@@ -1,11 +1,11 @@
-// A text file loaded into the sort grid: either refused as too large (rows
-// times the widest line past the documented limit, the grid unchanged) or
-// held cell for cell as the lines and fields say; saved and loaded again it
-// gives the same grid (a CR left in a cell comes back as the writer wrote it).
+// A text file's bytes loaded into the sort grid: either refused as too large
+// (rows times the widest line past the documented limit, the grid unchanged)
+// or held cell for cell as the lines and fields say; saved and loaded again
+// it gives the same grid (a CR left in a cell comes back as the writer wrote
+// it). The bytes go through the grid's own reader and writer, not the disk.
 #include "base/Errors.h"
 #include "base/TextCodec.h"
 #include "widgets/SortGrid.h"
-#include "FuzzFolder.h"
 #include "FuzzApp.h"
 
 #include <QApplication>
@@ -16,15 +16,6 @@
 using namespace bsv;
 
 namespace {
-
-QString Folder() { return QString::fromStdString(FuzzFolder("fuzz_sortgrid")); }
-
-void WriteFile(const QString &name, const std::string &bytes)
-{
-    FILE *f = std::fopen(name.toLocal8Bit().constData(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 // b read back from what a saved: the same cells, line breaks as the writer
 // leaves them.
@@ -50,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static TSortGrid grid, again;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     const QChar sep = QLatin1Char(";,\t "[size > 0 ? data[0] % 4 : 0]);
-    const QString in = Folder() + QStringLiteral("/in.txt"), out = Folder() + QStringLiteral("/out.txt");
-    WriteFile(in, bytes);
+    const QString in = QStringLiteral("in.txt");
 
     // What the file holds, line by line and field by field.
     std::vector<QStringList> fields;
@@ -65,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const int rowsBefore = grid.RowCount(), colsBefore = grid.ColCount();
     try {
-        grid.LoadFromFile(in, sep);
+        grid.LoadFromBytes(bytes, sep, in);
     } catch (const Error &e) {
         if (rows * cols <= TSortGrid::MaxFileCells || std::string(e.what()).find("is too large for the grid") == std::string::npos ||
             grid.RowCount() != rowsBefore || grid.ColCount() != colsBefore)
@@ -81,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
         }
 
-    grid.SaveToFile(out, sep);
-    again.LoadFromFile(out, sep);
+    again.LoadFromBytes(grid.SaveToBytes(sep), sep, QStringLiteral("out.txt"));
     if (!SameGrid(grid, again, sep))
         std::abort();
     return 0;

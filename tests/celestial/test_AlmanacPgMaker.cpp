@@ -1,5 +1,5 @@
-// Almanac pages: title, layout rules, a reviewed page pair and spot checks
-// of its figures against the body objects.
+// Almanac pages: title, layout rules, the recorded page pair and spot checks
+// of its figures against the body objects and the reference libraries.
 #include "celestial/AlmanacPgMaker.h"
 
 #include "astro/Trigonom.h"
@@ -119,13 +119,15 @@ TEST_F(AlmanacPages, LayoutRules)
     EXPECT_EQ(r.back().substr(r.back().size() - 2), " |");
 }
 
-TEST_F(AlmanacPages, ReviewedPagePair)
+TEST_F(AlmanacPages, RecordedPagePair)
 {
-    // Golden pages for 2000-01-01. The published almanac's figures for that
-    // day anchor them (GHA Aries 0h 99°57.9', Sun S23°04', Sun S.D. 16.3',
-    // Jupiter and Saturn v +2.4/+2.5), and their Moon lines are held against
-    // the independent reference table in test_almanac_reference.cpp; a change
-    // to the text is checked against both before the file is regenerated.
+    // The pages for 2000-01-01 as the page maker wrote them, recorded so that
+    // any change to the text shows; they were never compared with a printed
+    // almanac as a whole. What holds them to independent figures: the GHA of
+    // Aries at 0h equals the published 99°57.9' (below), and the rows of six
+    // hours (Aries, the Sun, the Moon, the planets) match the reference table
+    // made with other libraries (test_almanac_reference.cpp). A change to the
+    // text passes both before the file is recorded again.
     const auto mk = maker(2000, 1, 1);
     auto lines = left(mk);
     mk.MakeSunMoonAndStarsPage(lines);
@@ -141,6 +143,29 @@ TEST_F(AlmanacPages, FiguresMatchTheBodies)
     const auto mk = maker(2000, 1, 1);
     const auto l = left(mk), r = right(mk);
     const TDateTime d0 = mk.PageDate;
+
+    // One cell of each kind held to figures made with the reference
+    // libraries by tools/ephemeris-reference/almanac_cells.py; exact where
+    // the reference lies clear of a rounding boundary of the page.
+    EXPECT_EQ(l[rowIndex(1, 13)].substr(8, 8), "296 29.0"); // 296°29.03'; by hand: 99°57.9' + 37 h x 15.04107°
+    EXPECT_EQ(l[rowIndex(1, 13)].substr(39, 17), "325 11.6 S12 53.4"); // Mars 325°11.64', S12°53.36'
+    EXPECT_EQ(r[rowIndex(2, 20)].substr(8, 17), "118 54.3 S22 49.6");  // Sun 118°54.31', S22°49.60'
+    EXPECT_EQ(r[6 + 55 + 11].substr(63), "Sirius      258 42.6 S16 43.1"); // SHA 258°42.59', S16°43.07'
+    // The Moon to 0.3' (its shortened theory) plus the page's rounding: GHA
+    // 152°37.25', Dec S17°57.88', v 13.00' and d 5.66' at 3 January 20h, v
+    // 14.62' at 1 January 0h.
+    auto minutes = [](const std::string &cell) {
+        return StrToFloat(Trim(cell.substr(0, cell.size() - 5))) * 60 + StrToFloat(cell.substr(cell.size() - 4));
+    };
+    const std::string &moonRow = r[rowIndex(2, 20)];
+    EXPECT_NEAR(minutes(moonRow.substr(28, 8)), 152 * 60 + 37.25, 0.35) << moonRow;
+    EXPECT_EQ(moonRow[42], 'S');
+    EXPECT_NEAR(minutes(moonRow.substr(43, 7)), 17 * 60 + 57.88, 0.35) << moonRow;
+    EXPECT_NEAR(StrToFloat(Trim(moonRow.substr(37, 4))), 13.00, 0.15) << moonRow;
+    EXPECT_NEAR(StrToFloat(Trim(moonRow.substr(51, 4))), 5.66, 0.15) << moonRow;
+    EXPECT_NEAR(StrToFloat(Trim(r[rowIndex(0, 0)].substr(37, 4))), 14.62, 0.15);
+
+    // Each cell prints its body's value.
     // Day 2, hour 13: Aries and Mars on the left page.
     PtoVernal->SetDateTime(d0 + 1 + 13 / 24.0);
     EXPECT_EQ(l[rowIndex(1, 13)].substr(8, 8), AngleToAlmanacStr(PtoVernal->GHA));

@@ -1,7 +1,8 @@
-// The reviewed almanac pages of 2000-01-01 (the fixture the page maker is
-// held to) checked against the reference table made with other libraries:
-// the Moon's GHA, declination and horizontal parallax at hours of each of
-// the three days.
+// The recorded almanac pages of 2000-01-01 (the page maker's own output,
+// kept as the fixture it is held to) checked against the reference table
+// made with other libraries at hours of each of the three days: the Moon's
+// GHA, declination and horizontal parallax, and the GHA and declination of
+// Aries, the Sun and the four planets.
 #include "ReferenceEphemeris.h"
 #include "astro/Trigonom.h"
 #include "base/NumText.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace bsv;
 using namespace bsv::test;
@@ -30,30 +32,58 @@ double AlmanacAngle(std::string text)
     return sign * (StrToFloat(Trim(text.substr(0, dot - 2))) + minutes / 60.0);
 }
 
+const std::vector<std::string> &RecordedPages()
+{
+    static const auto lines = ReadTextFileLines(std::string(BSV_TEST_DATA) + "/celestial/almanac_2000-01-01.txt");
+    return lines;
+}
+
+// The hour rows start after 6 header lines, 28 lines a day with the group
+// lines after hours 5, 11 and 17; the right page follows the left one (91
+// lines).
+const std::string &Row(bool rightPage, int day, int hour)
+{
+    return RecordedPages().at((rightPage ? 91 : 0) + 6 + 28 * day + hour + (hour > 5) + (hour > 11) + (hour > 17));
+}
+
+// The hours the reference table holds for the page.
+const struct {
+    int day, hour;
+    const char *ut;
+} Hours[] = {{0, 0, "2000-01-01 00:00:00"},  {0, 13, "2000-01-01 13:00:00"}, {1, 6, "2000-01-02 06:00:00"},
+             {1, 17, "2000-01-02 17:00:00"}, {2, 11, "2000-01-03 11:00:00"}, {2, 23, "2000-01-03 23:00:00"}};
+
 } // namespace
 
-TEST(AlmanacReference, MoonLinesOfTheReviewedPagesMatchTheReference)
+TEST(AlmanacReference, MoonLinesOfTheRecordedPagesMatchTheReference)
 {
-    const auto lines = ReadTextFileLines(std::string(BSV_TEST_DATA) + "/celestial/almanac_2000-01-01.txt");
-    // The right page follows the left one (91 lines); its hour rows start
-    // after 6 header lines, 28 lines a day with the group lines after
-    // hours 5, 11 and 17.
-    auto row = [&](int day, int hour) -> const std::string & {
-        return lines.at(91 + 6 + 28 * day + hour + (hour > 5) + (hour > 11) + (hour > 17));
-    };
-    const struct {
-        int day, hour;
-        const char *ut;
-    } hours[] = {{0, 0, "2000-01-01 00:00:00"},  {0, 13, "2000-01-01 13:00:00"},
-                 {1, 6, "2000-01-02 06:00:00"},  {1, 17, "2000-01-02 17:00:00"},
-                 {2, 11, "2000-01-03 11:00:00"}, {2, 23, "2000-01-03 23:00:00"}};
-    for (const auto &h : hours) {
+    for (const auto &h : Hours) {
         SCOPED_TRACE(h.ut);
-        const std::string &r = row(h.day, h.hour);
+        const std::string &r = Row(true, h.day, h.hour);
         const RefPlace moon = ReferencePlace(h.ut, "Moon");
         // The Moon within 0.3', plus the page's rounding to 0.1'.
         EXPECT_NEAR(AngleDiff(AlmanacAngle(r.substr(28, 8)), moon.gha) * 60.0, 0.0, 0.35) << r;
         EXPECT_NEAR((AlmanacAngle(r.substr(42, 8)) - moon.dec) * 60.0, 0.0, 0.35) << r;
         EXPECT_NEAR(StrToFloat(r.substr(56, 4)), moon.hp, 0.1) << r;
     }
+}
+
+TEST(AlmanacReference, AriesSunAndPlanetsOfTheRecordedPagesMatchTheReference)
+{
+    const struct {
+        const char *body;
+        bool rightPage;
+        std::size_t gha, dec; // columns of the cells; no declination for Aries
+    } cells[] = {{"Aries *", false, 8, 0}, {"Venus", false, 19, 28}, {"Mars", false, 39, 48},
+                 {"Jupiter", false, 59, 68}, {"Saturn", false, 79, 88}, {"Sun", true, 8, 17}};
+    for (const auto &h : Hours)
+        for (const auto &c : cells) {
+            SCOPED_TRACE(std::string(h.ut) + " " + c.body);
+            const std::string &r = Row(c.rightPage, h.day, h.hour);
+            const RefPlace p = ReferencePlace(h.ut, c.body);
+            // The page's rounding to 0.1' and 0.05' for the computation.
+            EXPECT_NEAR(AngleDiff(AlmanacAngle(r.substr(c.gha, 8)), p.gha) * 60.0, 0.0, 0.1) << r;
+            if (c.dec != 0)
+                EXPECT_NEAR((AlmanacAngle(r.substr(c.dec, 8)) - p.dec) * 60.0, 0.0, 0.1) << r;
+        }
 }

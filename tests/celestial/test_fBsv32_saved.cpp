@@ -66,10 +66,15 @@ TEST_F(CelestialWindow, SaveLopFillsTheTableAndTwoLopsGiveTheFix)
     EXPECT_EQ(w->GridRetasPosicao->Cell(1, 1).toStdString(), AngleToStrDM1(30, "NS"));
     EXPECT_EQ(w->GridRetasPosicao->Cell(2, 2).toStdString(), AngleToStrDM1(20, "WE"));
     EXPECT_EQ(w->GridRetasPosicao->Cell(3, 1).toStdString(), FormatFixed(r.Intercept, 1, 4));
+    // By hand: GHA Aries 99.9642 (the almanac's 99°57.9'), LHA 39.9642 from
+    // 30N 60W; Hc = asin(cos 30 cos 39.9642) = 41.58735; Ho = 41 less the
+    // refraction cot(41 + 7.31/45.4) = 1.144'; intercept -36.385', Zn 239.18.
+    EXPECT_EQ(w->GridRetasPosicao->Cell(3, 1), "-36.4");
     EXPECT_EQ(w->GridRetasPosicao->Cell(4, 1), "Aries *");
     EXPECT_EQ(w->GridRetasPosicao->Cell(5, 1).toStdString(), HoursToHMS(0));
     EXPECT_EQ(w->GridRetasPosicao->Cell(6, 1).toStdString(), AngleToStrDM1(41, " -"));
     EXPECT_EQ(w->GridRetasPosicao->Cell(7, 1).toStdString(), FormatFixed(r.Zn, 0, 3) + "\xC2\xB0");
+    EXPECT_EQ(w->GridRetasPosicao->Cell(7, 1), "239\u00B0");
     EXPECT_EQ(w->GridRetasPosicao->Cell(0, 0), "#");
 
     Mark();

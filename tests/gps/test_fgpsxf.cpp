@@ -128,6 +128,17 @@ protected:
                 out.push_back(a.text);
         return out;
     }
+    // The window shows no current fix and the chart no vessel.
+    void ExpectNoFixShown()
+    {
+        EXPECT_EQ(form->LPosLat->text(), "---" + Degree + "--.-");
+        EXPECT_EQ(form->LPosLon->text(), "---" + Degree + "--.-");
+        EXPECT_EQ(form->LPosTime->text(), "Invalid");
+        EXPECT_EQ(form->LPosStatus->text(), "Invalid");
+        EXPECT_EQ(form->LPosStatus->palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(form->IndicadorGPSAtivo->Frame(), 1);
+        EXPECT_FALSE(view->Marker->Visible);
+    }
     QString LastError() const
     {
         const auto e = Errors();
@@ -556,14 +567,50 @@ TEST_F(GpsWindow, HangUpIsReportedOnceAndThePortCanReopen)
     EXPECT_EQ(Errors()[0], "Error reading Com port 1");
     EXPECT_FALSE(form->CBComOpen->isChecked());
     EXPECT_FALSE(form->GpsInterface1->ComOpen());
+    // The last fix is no longer current: not shown as valid, not on the chart,
+    // and switching plotting off and on does not bring it back.
+    ExpectNoFixShown();
+    Click(form->CBPlotGPSPosition);
+    Click(form->CBPlotGPSPosition);
+    EXPECT_FALSE(view->Marker->Visible);
+    EXPECT_TRUE(form->LastFix.Valid); // still there for "Goto GPS"
 
     pty = std::make_unique<PtyPair>();
     pty->SetEnv(1);
     Click(form->CBComOpen);
     EXPECT_TRUE(form->GpsInterface1->ComOpen());
     Send(Nmea("GPRMC,101531,A,0031.00,N,00045.00,W,5.0,090.0,141226,,,A"));
+    EXPECT_EQ(form->LPosStatus->text(), "valid");
+    EXPECT_EQ(form->LPosLat->text(), " 0" + Degree + "31.00'N");
+    EXPECT_TRUE(view->Marker->Visible);
     EXPECT_NEAR(view->Marker->Lat, 31.0 / 60, 1e-9);
     EXPECT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(GpsWindow, DisconnectingOrMovingThePortEndsTheFixShown)
+{
+    Open();
+    Connect();
+    const std::string fix = Nmea("GPRMC,101530,A,0030.00,N,00045.00,W,5.0,090.0,141226,,,A");
+    Send(fix);
+    ASSERT_TRUE(view->Marker->Visible);
+    Click(form->CBComOpen); // "Connected" off
+    EXPECT_FALSE(form->GpsInterface1->ComOpen());
+    ExpectNoFixShown();
+
+    // Moved to another port: the fix came through the old one.
+    PtyPair other;
+    other.SetEnv(2);
+    Click(form->CBComOpen);
+    Send(fix);
+    ASSERT_TRUE(view->Marker->Visible);
+    form->SpinComNumber->setFocus();
+    QTest::keyClick(form->SpinComNumber, Qt::Key_Up);
+    EXPECT_TRUE(form->GpsInterface1->ComOpen());
+    EXPECT_EQ(form->GpsInterface1->ComNumber(), 2);
+    ExpectNoFixShown();
+    EXPECT_TRUE(Errors().empty());
+    form.reset(); // the port closes before its line goes
 }
 
 TEST_F(GpsWindow, SettingsPageAndStayOnTop)

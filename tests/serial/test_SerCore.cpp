@@ -98,30 +98,61 @@ TEST(SerCore, PeekReadsStartAtTheFirstUnreadByteAndConsumeOnce)
     Recorder rec;
     std::string first, second;
     int pastEnd = 0;
+    std::atomic<bool> reading{true};
+    // What a handler read, the failed read past the end and the message are
+    // recorded together, so a waiter never sees the text without the rest.
     auto reader = [&](std::string &into, bool tryPast) {
         return [&, tryPast](std::uint32_t msg, std::uint32_t count, std::int32_t lParam) {
             EXPECT_EQ(static_cast<int>(msg >> 16), h);
             EXPECT_EQ(lParam >> 16, h);
             if ((msg & 0xFFFF) != cmTriggerAvail)
                 return;
+            std::string got;
+            int past = 0;
             char c;
-            for (std::uint32_t i = 0; i < count; ++i)
-                if (PortReadChar(h, c) == 0)
-                    rec.Append(into, c);
-            if (tryPast)
-                pastEnd = PortReadChar(h, c);
-            rec.Add(msg, count);
+            const bool reads = reading;
+            if (reads) {
+                for (std::uint32_t i = 0; i < count; ++i)
+                    if (PortReadChar(h, c) == 0)
+                        got += c;
+                if (tryPast)
+                    past = PortReadChar(h, c);
+            }
+            std::lock_guard lock(rec.m);
+            into += got;
+            if (tryPast && reads)
+                pastEnd = past;
+            rec.msgs.push_back(msg & 0xFFFF);
+            rec.params.push_back(count);
+            rec.cv.notify_all();
         };
     };
+    // Handlers run newest first: "first" is the last of each delivery.
     ASSERT_EQ(PortAddTriggerHandler(h, nullptr, reader(first, true), true, &first), 0);
     ASSERT_EQ(PortAddTriggerHandler(h, nullptr, reader(second, false), true, &second), 0);
     ASSERT_EQ(PortSetAvailThreshold(h, 1), 0);
     pty.Write("$GPGLL,1*00\r");
     ASSERT_TRUE(rec.WaitFor([&] { return first.size() >= 12; }));
-    EXPECT_EQ(first, "$GPGLL,1*00\r");
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(pastEnd, ser::ecBufferIsEmpty);
-    EXPECT_EQ(PortCharsAvailable(h), 0); // consumed 12, not 24
+    std::size_t delivered;
+    {
+        std::lock_guard lock(rec.m);
+        EXPECT_EQ(first, "$GPGLL,1*00\r");
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(pastEnd, ser::ecBufferIsEmpty);
+        delivered = rec.params.size();
+    }
+    // What was consumed shows in the next announcement, which the dispatcher
+    // makes only after the delivery above has ended: one new byte and
+    // nothing left of the twelve (12 consumed, not 24 or none).
+    reading = false;
+    pty.Write("X");
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.params.size() >= delivered + 2; }));
+    {
+        std::lock_guard lock(rec.m);
+        EXPECT_EQ(rec.params[delivered], 1u);
+        EXPECT_EQ(rec.params[delivered + 1], 1u);
+    }
+    EXPECT_EQ(PortCharsAvailable(h), 1);
     EXPECT_EQ(PortClose(h), 0);
 }
 

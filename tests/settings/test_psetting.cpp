@@ -85,7 +85,8 @@ TEST(PSettingAccessors, GettersByKind)
     EXPECT_EQ(s.AsInteger(), 1);
     EXPECT_EQ(s.AsVariant(), QVariant(true));
     s.SetAsDateTime(EncodeDate(2024, 3, 5) + EncodeTime(13, 45, 0));
-    EXPECT_EQ(s.AsString(), QString::fromStdString(DateTimeToStr(s.AsDateTime())));
+    // Days since 30/12/1899 (45356 to 5 March 2024) and the fraction of the day.
+    EXPECT_DOUBLE_EQ(s.AsDateTime(), 45356 + 13.75 / 24);
     EXPECT_EQ(s.AsString(), "05/03/2024 13:45:00");
     EXPECT_EQ(s.Kind(), TPSettingKind::DateTime);
 

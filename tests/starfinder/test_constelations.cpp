@@ -1,9 +1,11 @@
 // The constellation tables and their placement in the sky.
+#include "AngleDiff.h"
 #include "astro/Astros.h"
 #include "astro/PACalc.h"
 #include "astro/Trigonom.h"
 #include "base/DateTime.h"
 #include "starfinder/Constelations.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -111,12 +113,34 @@ TEST(Positioner, ObserverOnTheEquatorGetsASky)
 {
     CreateAstros();
     TPosicionadorDeConstelacoes pos;
-    // Ecliptic points with declination 0 reduced from latitude 0.
-    for (double hour = 0; hour < 24; hour += 1.0)
-        EXPECT_NO_THROW(pos.CalculaPosicoes(EncodeDate(2024, 1, 1) + hour / 24.0, 0.0, 30.0));
-    // Below-horizon points keep their negative altitude.
-    bool below = false;
-    for (const auto &e : pos.Ecliptica())
-        below |= e.Hc < 0;
-    EXPECT_TRUE(below);
+    // Seen from the equator a point of declination 0 has no north-south
+    // part: it stands due east or due west, at 90 - |LHA|. The ecliptic
+    // table holds three such points (RA 0, 180, 360); the rest check the
+    // reduction itself.
+    const double r = M_PI / 180, lon = 30.0; // +W
+    int onTheEquator = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        SCOPED_TRACE(hour);
+        const TDateTime ut = EncodeDate(2024, 1, 1) + hour / 24.0;
+        ASSERT_NO_THROW(pos.CalculaPosicoes(ut, 0.0, lon));
+        // Mean sidereal time (Meeus, Astronomical Algorithms, 12.4) from
+        // JD 2460310.5 = 2024-01-01 0h UT; the nutation term it leaves out
+        // is below 0.005 degree.
+        const double d = 2460310.5 + hour / 24.0 - 2451545.0, t = d / 36525;
+        const double gmst = 280.46061837 + 360.98564736629 * d + 0.000387933 * t * t;
+        for (const auto &e : pos.Ecliptica()) {
+            const double lha = std::fmod(gmst - e.RA - lon + 720 * 3, 360.0);
+            const double hc = std::asin(std::cos(e.Dec * r) * std::cos(lha * r)) / r;
+            EXPECT_NEAR(e.Hc, hc, 0.01) << e.RA;
+            if (e.Dec == 0) {
+                ++onTheEquator;
+                EXPECT_EQ(e.Zn, lha < 180 ? 270.0f : 90.0f) << e.RA << " LHA " << lha;
+                EXPECT_NEAR(e.Hc, 90 - std::min(lha, 360 - lha), 0.01) << e.RA;
+            } else {
+                const double zn = std::atan2(-std::cos(e.Dec * r) * std::sin(lha * r), std::sin(e.Dec * r)) / r;
+                EXPECT_NEAR(bsv::test::AngleDiff(e.Zn, zn), 0, 0.02) << e.RA;
+            }
+        }
+    }
+    EXPECT_EQ(onTheEquator, 3 * 24);
 }

@@ -158,6 +158,9 @@ TEST_F(StarFinderWindow, ListsAndDrawsTheBodiesAboveTheHorizon)
     const int sirius = expected.indexOf("Sirius") + 1;
     ASSERT_GT(sirius, 0);
     EXPECT_EQ(w->GridAstrosVisiveis->Cells(3, sirius), "-1.6");
+    // The reference table's Sirius: Hc 29.49434 (29°29.66'), Zn 151.33.
+    EXPECT_EQ(w->GridAstrosVisiveis->Cells(1, sirius), "29\u00B029.7' ");
+    EXPECT_EQ(w->GridAstrosVisiveis->Cells(2, sirius), " 151\u00B0");
     EXPECT_EQ(w->SF->GetSelectedName(), ""); // nothing blinks until a row is picked
 
     // Striped rows, numbers to the right, the selection grey on white.

@@ -49,7 +49,16 @@ TEST(Command, ScriptedAnswersInOrder)
 
 TEST(Command, QuietRunnerSwallowsForShutdown)
 {
-    EXPECT_NO_FATAL_FAILURE(runQuietly("test", [] { throw InOutError("Cannot write LOPS.LST"); }));
+    // Nothing escapes; the failure is written to stderr with where it happened.
+    testing::internal::CaptureStderr();
+    runQuietly("saving the LOP list", [] { throw InOutError("Cannot write LOPS.LST"); });
+    runQuietly("closing the port", [] { throw 7; });
+    int ran = 0;
+    runQuietly("nothing wrong", [&] { ++ran; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brisavant: saving the LOP list: Cannot write LOPS.LST\n"
+              "brisavant: closing the port: unknown error\n");
+    EXPECT_EQ(ran, 1);
 }
 
 // A box asked for by a control belongs to the control's window; one asked for

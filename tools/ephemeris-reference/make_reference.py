@@ -279,4 +279,5 @@ def main():
                                                  angle(math.degrees(az) % 360.0, 4)))
 
 
-main()
+if __name__ == "__main__":
+    main()
