@@ -83,7 +83,8 @@ TEST(AlmanacReference, AriesSunAndPlanetsOfTheRecordedPagesMatchTheReference)
             const RefPlace p = ReferencePlace(h.ut, c.body);
             // The page's rounding to 0.1' and 0.05' for the computation.
             EXPECT_NEAR(AngleDiff(AlmanacAngle(r.substr(c.gha, 8)), p.gha) * 60.0, 0.0, 0.1) << r;
-            if (c.dec != 0)
+            if (c.dec != 0) {
                 EXPECT_NEAR((AlmanacAngle(r.substr(c.dec, 8)) - p.dec) * 60.0, 0.0, 0.1) << r;
+            }
         }
 }
