@@ -259,7 +259,7 @@ TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
     std::vector<Seen> seen;
     QStringList otherBoxes;
     QPointer<TFormShowMsgOnce> current;
-    int ticks = 0;
+    int ticks = 0, waitingForFocus = 0;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -273,9 +273,14 @@ TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
         if (!d || !d->isVisible())
             return;
         if (d != current) {
+            // Activation follows the showing by a few events (more of them
+            // under the sanitizers): give it half a second before judging.
+            if (QApplication::activeWindow() != d && ++waitingForFocus < 50)
+                return;
             // First sight: as shown, then minimised as the window manager does.
             current = d;
             ticks = 0;
+            waitingForFocus = 0;
             seen.push_back({d->LMessage->text(), d->parentWidget(), d->windowModality(),
                             d->windowFlags().testFlag(Qt::WindowStaysOnTopHint), QApplication::activeWindow() == d,
                             MayBeMinimised(d->windowFlags())});
