@@ -99,19 +99,27 @@ void TChtObject::Draw(TChartSurface &, bool) {}
 
 void TChtObject::DrawName(TChartSurface &Carta)
 {
+    double east, west;
+    DrawnLonBox(east, west);
     int X, Y;
-    Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(MaxLon), MinLat);
+    Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(west), MinLat);
     Carta.TextOut(X, Y, QString::fromStdString(Name));
 }
 
-bool TChtObject::IsVisible(const TEscalaCarta &E) const { return MeetsView(E, MinLon, MaxLon); }
+void TChtObject::DrawnLonBox(double &ALonMin, double &ALonMax) const
+{
+    ALonMin = MinLon;
+    ALonMax = MaxLon;
+}
 
-bool TChtObject::MeetsView(const TEscalaCarta &E, double ALonMin, double ALonMax) const
+bool TChtObject::IsVisible(const TEscalaCarta &E) const
 {
     if (!(E.MinLat <= MaxLat && E.MaxLat >= MinLat))
         return false;
+    double east, west;
+    DrawnLonBox(east, west);
     bool meets = false;
-    E.ForEachCopy(ALonMin, ALonMax, [&](double) { meets = true; });
+    E.ForEachCopy(east, west, [&](double) { meets = true; });
     return meets;
 }
 
@@ -139,7 +147,9 @@ void TChtObject::ParseAttributeLine(std::string_view S)
 
 void TChtObject::CenterPixel(const TEscalaCarta &E, int &X, int &Y) const
 {
-    E.LatLonToXY(X, Y, E.ViewLon((MaxLon + MinLon) / 2), (MaxLat + MinLat) / 2);
+    double east, west;
+    DrawnLonBox(east, west);
+    E.LatLonToXY(X, Y, E.ViewLon((west + east) / 2), (MaxLat + MinLat) / 2);
 }
 
 // ---- TChtURLObject ----
@@ -280,9 +290,12 @@ void TChtPolygon::AddPoint(const std::string &PName, double Lat, double Lon, TDa
     m_shortMaxLon = std::max(m_shortMaxLon, near);
 }
 
-bool TChtPolygon::IsVisible(const TEscalaCarta &E) const
+void TChtPolygon::DrawnLonBox(double &ALonMin, double &ALonMax) const
 {
-    return Straddles() ? MeetsView(E, m_shortMinLon, m_shortMaxLon) : TChtObject::IsVisible(E);
+    if (!Straddles())
+        return TChtObject::DrawnLonBox(ALonMin, ALonMax);
+    ALonMin = m_shortMinLon;
+    ALonMax = m_shortMaxLon;
 }
 
 void TChtPolygon::Compact()
@@ -432,8 +445,9 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
     if (Points.empty() || !(E.PxPerDegLon > 0) || !(E.PxPerDegLat > 0) || !IsVisible(E))
         return;
     const bool unwrap = Straddles();
-    E.ForEachCopy(unwrap ? m_shortMinLon : MinLon, unwrap ? m_shortMaxLon : MaxLon,
-                  [&](double shift) { DrawCopy(Carta, unwrap, shift); });
+    double east, west;
+    DrawnLonBox(east, west);
+    E.ForEachCopy(east, west, [&](double shift) { DrawCopy(Carta, unwrap, shift); });
 }
 
 void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
@@ -565,15 +579,13 @@ void TChtPoliPoints::ShortWayLons(std::vector<double> &Lons, double &MinLon_, do
     }
 }
 
-bool TChtPoliPoints::IsVisible(const TEscalaCarta &E) const
+void TChtPoliPoints::DrawnLonBox(double &ALonMin, double &ALonMax) const
 {
-    if (Points.empty())
-        return false;
     thread_local std::vector<double> lons;
-    double lo, hi;
-    ShortWayLons(lons, lo, hi);
-    return MeetsView(E, lo, hi);
+    ShortWayLons(lons, ALonMin, ALonMax);
 }
+
+bool TChtPoliPoints::IsVisible(const TEscalaCarta &E) const { return !Points.empty() && TChtObject::IsVisible(E); }
 
 void TChtPoliPoints::WritePoints(std::string &Out) const
 {

@@ -83,10 +83,14 @@ public:
     virtual std::string GetDescription() const { return {}; }
     // Draws on the surface; Recalc recomputes cached pixel positions first.
     virtual void Draw(TChartSurface &Carta, bool Recalc);
-    // Name as view text at the box's south-west corner.
+    // Name as view text at the drawn box's south-west corner.
     virtual void DrawName(TChartSurface &Carta);
-    // The box meets the view's box, edges included, in some copy of the
-    // world the view shows (a view may reach past 180 degrees).
+    // The longitudes of the box as the object is drawn, its east edge ALonMin
+    // and its west edge ALonMax: MinLon and MaxLon, or for an object drawn
+    // across 180 degrees the box of its longitudes taken the short way.
+    virtual void DrawnLonBox(double &ALonMin, double &ALonMax) const;
+    // The drawn box meets the view's box, edges included, in some copy of
+    // the world the view shows (a view may reach past 180 degrees).
     virtual bool IsVisible(const TEscalaCarta &E) const;
     virtual void AddPoint(const std::string &Name, double Lat, double Lon, TDateTime Time);
     // Points held (0 for objects without points).
@@ -96,13 +100,10 @@ public:
     // An "A;" field: key before the first "=" (lower-cased, at most 20
     // characters), value after it (at most 20); ignored without a key.
     void ParseAttributeLine(std::string_view S);
-    // The pixel of the box's centre (hit tests).
+    // The pixel of the drawn box's centre (hit tests).
     void CenterPixel(const TEscalaCarta &E, int &X, int &Y) const;
 
 protected:
-    // Whether the latitudes MinLat..MaxLat and the longitudes ALonMin..ALonMax
-    // of some copy of the world meet the view.
-    bool MeetsView(const TEscalaCarta &E, double ALonMin, double ALonMax) const;
     void SetInvertedBox()
     {
         MinLat = 90;
@@ -178,7 +179,7 @@ public:
     void AddPoint(const std::string &Name, double Lat, double Lon, TDateTime Time) override;
     int PointCount() const override { return int(Points.size()); }
     void Draw(TChartSurface &Carta, bool Recalc) override;
-    bool IsVisible(const TEscalaCarta &E) const override;
+    void DrawnLonBox(double &ALonMin, double &ALonMax) const override;
     // Releases the room reading reserved beyond the points.
     void Compact();
     // The index of the named point nearest (X, Y) within 5 pixels, -1 when none.
@@ -222,8 +223,9 @@ public:
     int NearestPoint(int X, int Y) const;
     // Appends the "P;" lines.
     virtual void WritePoints(std::string &Out) const;
-    // In some copy of the world the view shows, with each leg taken the
-    // short way (ShortWayLons).
+    // The box of the longitudes with each leg taken the short way (ShortWayLons).
+    void DrawnLonBox(double &ALonMin, double &ALonMax) const override;
+    // Never without points.
     bool IsVisible(const TEscalaCarta &E) const override;
     // The points' longitudes with each leg taken the short way across 180
     // degrees: each is the copy nearest the one before it (the first is kept).

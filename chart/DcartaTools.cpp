@@ -186,11 +186,11 @@ void TLogCarta::ClickPosition(int X, int Y, double &Lon, double &Lat)
 {
     // A wide view shows past the date line and, near a pole, past the pole.
     // What a click places (a point, a mark, the centre) is a position on
-    // the globe: the same meridian within +-180, the pole itself at most.
-    // So clicks at the edges of wide views cannot carry a centre off
-    // without bound, and every position the program saves reads again.
+    // the globe: the same meridian within +-180 (as XYToLatLon gives it),
+    // the pole itself at most. So clicks at the edges of wide views cannot
+    // carry a centre off without bound, and every position the program
+    // saves reads again.
     XYToLatLon(X, Y, Lon, Lat);
-    Lon = std::remainder(Lon, 360.0);
     Lat = std::clamp(Lat, -90.0, 90.0);
 }
 

@@ -54,12 +54,7 @@ double TEscalaCarta::ReduceLon(double Lon)
 {
     if ((Lon >= -180 && Lon <= 180) || !std::isfinite(Lon))
         return Lon;
-    double r = std::fmod(Lon, 360.0);
-    if (r > 180)
-        r -= 360;
-    else if (r <= -180)
-        r += 360;
-    return r;
+    return WrapLongitude(Lon);
 }
 
 double TEscalaCarta::LonNear(double Lon, double Ref)

@@ -27,11 +27,11 @@ bool ClipToView(const TViewBounds &v, double &lat1, double &lon1, double &lat2, 
     return ClipSegment(lon1, lat1, lon2, lat2, v.MinLon, v.MinLat, v.MaxLon, v.MaxLat);
 }
 
-// Whole turns that bring lon nearest the view's centre: a view centred on a
-// fix at 179 57 W runs past 180, and a LOP from 179 54 E belongs at 180 06 W.
-double TurnsTowardsView(const TViewBounds &v, double lon)
+// The copy of lon nearest the view's centre: a view centred on a fix at
+// 179 57 W runs past 180, and a LOP from 179 54 E belongs at 180 06 W.
+double TowardsView(const TViewBounds &v, double lon)
 {
-    return 360.0 * std::round(((v.MinLon + v.MaxLon) / 2 - lon) / 360.0);
+    return TEscalaCarta::LonNear(lon, (v.MinLon + v.MaxLon) / 2);
 }
 
 } // namespace
@@ -50,8 +50,8 @@ bool LOPInterceptPoint(const TRetaDeAltura &r, double &lat, double &lon)
 TLopGeometry ComputeLopGeometry(const TRetaDeAltura &lop, const TViewBounds &v, double apLon, double apLat)
 {
     TRetaDeAltura r = lop;
-    r.APLon += TurnsTowardsView(v, r.APLon);
-    apLon += TurnsTowardsView(v, apLon);
+    r.APLon = TowardsView(v, r.APLon);
+    apLon = TowardsView(v, apLon);
     TLopGeometry g;
     if (!LOPInterceptPoint(r, g.PLat, g.PLon))
         return g;

@@ -306,6 +306,30 @@ TEST(ChartAcross180, TheMouseBeyond180GivesPositionsWithin180)
     EXPECT_NEAR(w.ViewCenterLon, lon, 1e-9);
 }
 
+TEST(ChartAcross180, ThePointNameToolNamesIslandsOnEitherSideOf180)
+{
+    // The point-name tool names the island under the mouse at its middle:
+    // the island across 180 (179 E to 179 W, frame 181..179) and the one at
+    // 176-177 E (frame 183..184), which lies wholly beyond 180.
+    Window win;
+    win.show();
+    TFormCartaNav &w = win.w();
+    OpenDesktop(win, ChartData("dateline.bsv"));
+    ASSERT_TRUE(w.BPointName->isVisible());
+    QTest::mouseClick(w.BPointName, Qt::LeftButton);
+    const Frame f{0, 180, 16, double(w.Carta->width()), double(w.Carta->height())};
+    const struct {
+        const char *name;
+        double lon, lat; // the island's middle, in the view's frame
+    } islands[] = {{"Across", 180, 2}, {"Beyond", 183.5, -1.5}, {"Hither", 176.5, -1.5}};
+    for (const auto &i : islands) {
+        SCOPED_TRACE(i.name);
+        QTest::mouseMove(w.Carta, f.At(i.lon, i.lat));
+        EXPECT_TRUE(w.Carta->NameHint->Visible());
+        EXPECT_EQ(w.Carta->NameHint->Caption(), QString::fromLatin1(i.name));
+    }
+}
+
 TEST(ChartAcross180, TheEditorShowsAPointBeyond180WhereItIsDrawn)
 {
     Window win;

@@ -131,6 +131,14 @@ TEST_F(LegCalculator, CoursesDistancesAndDifferenceOfWorkedLegs)
         // Along the equator across the 180 degree meridian: 2 degrees west.
         {"00000n", "179000w", "00000n", "179000e", "  270.00°", "  120.00 NM", "  270.00°", "  120.00 NM",
          "    0.00 NM", "    0.00 %"},
+        // To the opposite meridian the great circle runs over the pole,
+        // course 000 and (90 - 70) + (90 - 60) = 50 degrees; the rhumb line
+        // goes east, half round the world: tan C = pi / (ln tan 75 - ln tan 80)
+        // = 3.14159 / -0.41838, C = 97.587 degrees, and 600' / |cos C| = 4544.32.
+        {"70000n", "000000w", "60000n", "180000w", "   97.59°", " 4544.32 NM", "    0.00°", " 3000.00 NM",
+         " 1544.32 NM", "   51.48 %"},
+        {"70000n", "000000w", "60000n", "180000e", "   97.59°", " 4544.32 NM", "    0.00°", " 3000.00 NM",
+         " 1544.32 NM", "   51.48 %"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.latIni) + " " + c.lonIni + " -> " + c.latFin + " " + c.lonFin);
