@@ -26,6 +26,8 @@ namespace chartwintest {
 std::string ChartData(const char *name);  // tests/data/chart/<name>
 QString OwnData(const char *name);        // tests/data/chartwin/<name>
 QByteArray ReadAll(const QString &path);  // the file's bytes; empty when it cannot be read
+// Writes bytes as the whole file, making its folder; a failure fails the test.
+void WriteAll(const QString &path, const QByteArray &bytes);
 QByteArray ChartBytes(const char *name);  // the bytes of tests/data/chart/<name>
 
 class FileServer {

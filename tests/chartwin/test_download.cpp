@@ -358,11 +358,7 @@ TEST(ChartWindowDownload, ChartLinesNamingOtherFilesAreNotFetched)
     for (const char *name : {"victim.txt", "world.bsv", "notes"}) {
         SCOPED_TRACE(name);
         const QString evil = QStringLiteral("/Maps/Evil%1.bsv").arg(++n);
-        {
-            QFile f(d.cacheFile(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(mine);
-        }
+        WriteAll(d.cacheFile(name), mine);
         QByteArray desk = ChartBytes("view_desk.bsv");
         desk.replace("view_island.cht", name);
         d.server.serve(evil, desk, Old);
@@ -442,11 +438,7 @@ TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        {
-            QFile f(d.cacheFile("view_island.cht"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(cached);
-        }
+        WriteAll(d.cacheFile("view_island.cht"), cached);
         largest = 0;
         d.server.script("/Maps/view_island.cht", k.script);
         const int before = d.server.requestCount();
@@ -469,11 +461,7 @@ TEST(ChartWindowDownload, NotModifiedThenResetOpensTheCachedCopy)
 {
     Download d;
     TFormCartaNav &w = d.w();
-    {
-        QFile f(d.cacheFile("view_island.cht")); // newer than the server's copy
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ChartBytes("view_island.cht"));
-    }
+    WriteAll(d.cacheFile("view_island.cht"), ChartBytes("view_island.cht")); // newer than the server's copy
     d.server.resetAfterReply = true;
     d.enter(d.server.url("/Maps/view_island.cht"));
     ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));

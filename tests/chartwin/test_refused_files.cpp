@@ -34,13 +34,6 @@ using namespace chartwintest;
 
 namespace {
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The view as the user sees it, and what lies in it.
 struct ViewState {
     double lat, lon, span;
