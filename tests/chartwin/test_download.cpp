@@ -473,6 +473,26 @@ TEST(ChartWindowDownload, NotModifiedThenResetOpensTheCachedCopy)
     EXPECT_EQ(d.cacheFiles(), QStringList{"view_island.cht"});
 }
 
+// A pipe in the cache in place of the chart is no cached copy: it is not
+// opened for its date (opening a pipe waits for a writer, and the window
+// with it), the chart is fetched whole and takes the pipe's place.
+TEST(ChartWindowDownload, APipeInTheCacheDoesNotHoldTheDownload)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    const WatchedPipe pipe(d.cacheFile("view_island.cht"));
+    ASSERT_TRUE(pipe.Made());
+    d.enter(d.server.url("/Maps/view_island.cht"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_FALSE(pipe.ReaderWaited());
+    EXPECT_EQ(HeaderLine(d.server.requests()[0], "If-modified-since"), "");
+    EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+    EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), ChartBytes("view_island.cht"));
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("view_island.cht").toStdString());
+}
+
 TEST(ChartWindowDownload, DesktopWithoutAChartIsAppliedOverTheCurrentChart)
 {
     Download d;
