@@ -2,7 +2,6 @@
 #include "base/NumText.h"
 #include "chart/Dcarta.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -58,14 +57,15 @@ void TFormChartInfo::FillChartInfo(TLogCarta &Carta)
     LChartName->setText(QString::fromStdString(cut == std::string::npos ? fileName : fileName.substr(cut + 1)));
     LNPolygons->setText(QString::number(Carta.ChartObjectCount()));
     LNPoints->setText(QString::number(Carta.ChartPointCount()));
-    const QString path = QString::fromStdString(fileName);
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(QString::fromStdString(fileName));
+    if (!info.exists())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Looked at, never opened: a pipe put in the chart's place would hold
+    // the window until something wrote to it.
+    if (!info.isFile() || !info.isReadable())
         LFileSize->setText("[error]");
     else
-        LFileSize->setText(QString::number(file.size()) + " bytes");
+        LFileSize->setText(QString::number(info.size()) + " bytes");
 }
 
 void ShowChartInfo(QWidget *parent, TLogCarta &Carta)

@@ -235,10 +235,13 @@ void TFormCartaNav::HttpXferAddHeaders(QStringList &Headers)
     const QString cached = CacheFileName();
     if (cached.isEmpty())
         return;
-    QFile f(cached);
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a readable regular file is a cached copy. Anything else is not
+    // opened (a pipe would hold the window until something wrote to it):
+    // the file is fetched whole and takes its place.
+    const QFileInfo info(cached);
+    if (!info.isFile() || !info.isReadable())
         return;
-    Headers << QStringLiteral("If-modified-since: ") + HttpDate(QFileInfo(f).lastModified().toUTC());
+    Headers << QStringLiteral("If-modified-since: ") + HttpDate(info.lastModified().toUTC());
 }
 
 bool TFormCartaNav::MoveIntoCache(int aStatus, const QString &Kind, QString &Target)

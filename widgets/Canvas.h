@@ -1,5 +1,5 @@
 #pragma once
-// The old drawing model over QPainter: pen, pen mode (copy, xor, not), brush,
+// A pixel-exact drawing model over QPainter: pen, pen mode (copy, xor, not), brush,
 // font and a current position, with its pixel rules:
 //  - no antialiasing anywhere;
 //  - a line from A to B leaves out pixel B;

@@ -425,11 +425,11 @@ void TCustomComboEdit::mousePressEvent(QMouseEvent *e)
 
 // ---------------------------------------------------------------- date edit
 
-QString QtDateMask(const QString &oldMask)
+QString QtDateMask(const QString &editMask)
 {
     // "!99/99/9999;1;_": "!" (trim) has no Qt form, "9" (a digit or a blank)
     // is Qt's "0"; ";1" (keep literals) is what Qt does anyway.
-    const QStringList parts = oldMask.split(';');
+    const QStringList parts = editMask.split(';');
     QString body = parts.value(0);
     body.remove('!');
     body.replace('9', '0');

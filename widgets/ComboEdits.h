@@ -211,7 +211,8 @@ public:
     explicit TDateEdit(QWidget *parent = nullptr);
 };
 
-// The old mask language ("!99/99/9999;1;_") as a Qt input mask ("00/00/0000;_").
-QString QtDateMask(const QString &oldMask);
+// A date mask in the edit-mask language ("!99/99/9999;1;_") as a Qt input
+// mask ("00/00/0000;_").
+QString QtDateMask(const QString &editMask);
 
 } // namespace bsv

@@ -1,5 +1,5 @@
 #pragma once
-// String routines of the component library.
+// String routines shared by the controls.
 #include <QString>
 
 namespace bsv {

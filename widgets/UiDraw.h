@@ -1,5 +1,5 @@
 #pragma once
-// Drawing pieces shared by the component library's self-drawn controls.
+// Drawing pieces shared by the self-drawn controls.
 #include "base/Color.h"
 #include <QImage>
 #include <QRect>

@@ -1,5 +1,5 @@
 #pragma once
-// Small value types shared by the component library's controls.
+// Small value types shared by the controls.
 #include <Qt>
 
 namespace bsv {

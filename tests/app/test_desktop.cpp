@@ -2,6 +2,7 @@
 // test's environment): where they open on a first run, where they come back
 // after a run that ended maximised or minimised, and the error boxes raised
 // while a stay-on-top tool window is open.
+#include "PromptReach.h"
 #include "QtTyping.h"
 #include "support_program.h"
 #include "../celestial/support_window.h"
@@ -30,7 +31,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -47,13 +47,6 @@ using namespace bsv;
 namespace {
 
 const QString StarFinderKey = "Software/Quorvel/Brisavant/CurrentVersion/FormStarFinder/";
-
-// Whether the window manager may give a window a minimise button: it adds
-// its usual buttons unless the flags choose them (CustomizeWindowHint).
-bool MayBeMinimised(Qt::WindowFlags f)
-{
-    return !f.testFlag(Qt::CustomizeWindowHint) || f.testFlag(Qt::WindowMinimizeButtonHint);
-}
 
 // A fresh settings store and start-up folder, and the program's windows.
 class Desktop : public ::testing::Test {
@@ -258,8 +251,8 @@ TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
     };
     std::vector<Seen> seen;
     QStringList otherBoxes;
-    QPointer<TFormShowMsgOnce> current;
-    int ticks = 0, waitingForFocus = 0;
+    test::MinimiseWatch watch;
+    int waitingForFocus = 0;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -272,29 +265,29 @@ TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
         auto *d = qobject_cast<TFormShowMsgOnce *>(modal);
         if (!d || !d->isVisible())
             return;
-        if (d != current) {
+        if (watch.IsNew(d)) {
             // Activation follows the showing by a few events (more of them
             // under the sanitizers): give it half a second before judging.
             if (QApplication::activeWindow() != d && ++waitingForFocus < 50)
                 return;
-            // First sight: as shown, then minimised as the window manager does.
-            current = d;
-            ticks = 0;
             waitingForFocus = 0;
+            // First sight: as shown, then minimised.
             seen.push_back({d->LMessage->text(), d->parentWidget(), d->windowModality(),
                             d->windowFlags().testFlag(Qt::WindowStaysOnTopHint), QApplication::activeWindow() == d,
-                            MayBeMinimised(d->windowFlags())});
-            d->setWindowState(Qt::WindowMinimized);
+                            test::MayBeMinimised(d->windowFlags())});
+        }
+        switch (watch.Tick(d)) {
+        case test::MinimiseWatch::Minimised:
+        case test::MinimiseWatch::Waiting:
+            return;
+        case test::MinimiseWatch::CameBack:
+            seen.back().cameBack = true;
+            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+            return;
+        case test::MinimiseWatch::StayedAway:
+            d->done(QDialog::Rejected); // never leave the test waiting
             return;
         }
-        if (d->isMinimized() && ++ticks < 50)
-            return;
-        seen.back().cameBack = !d->isMinimized();
-        current = nullptr; // the next showing is a new one, also of this window
-        if (d->isMinimized())
-            d->done(QDialog::Rejected); // never leave the test waiting
-        else
-            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
     });
     poll.start();
     test::CelestialWindow::Click(cel.BCalcLOP);

@@ -3,17 +3,22 @@
 #include "settings/IniFiles.h"
 #include "settings/kvutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTimeZone>
 #include <QTest>
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace chartwintest {
@@ -25,6 +30,42 @@ QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+WatchedPipe::WatchedPipe(const QString &path) : m_path(path.toLocal8Bit())
+{
+    m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+    if (!m_made)
+        return;
+    m_thread = std::thread([this] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_done && std::chrono::steady_clock::now() < until) {
+            // Opening for writing without blocking succeeds only while a
+            // reader has the pipe open, or waits to.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+                m_readerWaited = true;
+            if (fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+}
+
+WatchedPipe::~WatchedPipe()
+{
+    m_done = true;
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QByteArray ChartBytes(const char *name) { return ReadAll(QString::fromStdString(ChartData(name))); }

@@ -26,6 +26,28 @@ namespace chartwintest {
 std::string ChartData(const char *name);  // tests/data/chart/<name>
 QString OwnData(const char *name);        // tests/data/chartwin/<name>
 QByteArray ReadAll(const QString &path);  // the file's bytes; empty when it cannot be read
+// Writes bytes as the whole file, making its folder; a failure fails the test.
+void WriteAll(const QString &path, const QByteArray &bytes);
+
+// A named pipe made at path, watched while this lives: a reader that waits to
+// open it is noted (ReaderWaited) and let go at once by a writer that opens
+// and closes it, so that a test fails instead of hanging. The watch ends
+// after 30 seconds at the most; it stops noting once path is no pipe.
+class WatchedPipe {
+public:
+    explicit WatchedPipe(const QString &path);
+    ~WatchedPipe();
+    WatchedPipe(const WatchedPipe &) = delete;
+    WatchedPipe &operator=(const WatchedPipe &) = delete;
+    bool Made() const { return m_made; }
+    bool ReaderWaited() const { return m_readerWaited; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::atomic<bool> m_done{false}, m_readerWaited{false};
+    std::thread m_thread;
+};
 QByteArray ChartBytes(const char *name);  // the bytes of tests/data/chart/<name>
 
 class FileServer {

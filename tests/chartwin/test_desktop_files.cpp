@@ -17,14 +17,6 @@ using namespace chartwintest;
 
 namespace {
 
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The island chart of the view tests (three polygons) under another name.
 void CopyChart(const QString &to) { WriteAll(to, ChartBytes("view_island.cht")); }
 

@@ -358,11 +358,7 @@ TEST(ChartWindowDownload, ChartLinesNamingOtherFilesAreNotFetched)
     for (const char *name : {"victim.txt", "world.bsv", "notes"}) {
         SCOPED_TRACE(name);
         const QString evil = QStringLiteral("/Maps/Evil%1.bsv").arg(++n);
-        {
-            QFile f(d.cacheFile(name));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(mine);
-        }
+        WriteAll(d.cacheFile(name), mine);
         QByteArray desk = ChartBytes("view_desk.bsv");
         desk.replace("view_island.cht", name);
         d.server.serve(evil, desk, Old);
@@ -442,11 +438,7 @@ TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
-        {
-            QFile f(d.cacheFile("view_island.cht"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(cached);
-        }
+        WriteAll(d.cacheFile("view_island.cht"), cached);
         largest = 0;
         d.server.script("/Maps/view_island.cht", k.script);
         const int before = d.server.requestCount();
@@ -469,11 +461,7 @@ TEST(ChartWindowDownload, NotModifiedThenResetOpensTheCachedCopy)
 {
     Download d;
     TFormCartaNav &w = d.w();
-    {
-        QFile f(d.cacheFile("view_island.cht")); // newer than the server's copy
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ChartBytes("view_island.cht"));
-    }
+    WriteAll(d.cacheFile("view_island.cht"), ChartBytes("view_island.cht")); // newer than the server's copy
     d.server.resetAfterReply = true;
     d.enter(d.server.url("/Maps/view_island.cht"));
     ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
@@ -483,6 +471,26 @@ TEST(ChartWindowDownload, NotModifiedThenResetOpensTheCachedCopy)
     EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
     EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("view_island.cht").toStdString());
     EXPECT_EQ(d.cacheFiles(), QStringList{"view_island.cht"});
+}
+
+// A pipe in the cache in place of the chart is no cached copy: it is not
+// opened for its date (opening a pipe waits for a writer, and the window
+// with it), the chart is fetched whole and takes the pipe's place.
+TEST(ChartWindowDownload, APipeInTheCacheDoesNotHoldTheDownload)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    const WatchedPipe pipe(d.cacheFile("view_island.cht"));
+    ASSERT_TRUE(pipe.Made());
+    d.enter(d.server.url("/Maps/view_island.cht"));
+    ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() == 1; }));
+    ASSERT_TRUE(d.idle());
+    EXPECT_FALSE(pipe.ReaderWaited());
+    EXPECT_EQ(HeaderLine(d.server.requests()[0], "If-modified-since"), "");
+    EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+    EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), ChartBytes("view_island.cht"));
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(w.Carta->ChartFileName, d.cacheFile("view_island.cht").toStdString());
 }
 
 TEST(ChartWindowDownload, DesktopWithoutAChartIsAppliedOverTheCurrentChart)

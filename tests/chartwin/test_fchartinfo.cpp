@@ -1,5 +1,6 @@
 // The chart information dialog filled from a chart view with a real chart file.
 #include "QtTyping.h"
+#include "support_chartwin.h"
 #include "chartwin/fChartInfo.h"
 #include "chart/Dcarta.h"
 
@@ -84,14 +85,22 @@ TEST_F(ChartInfo, WithoutAChartNothingChanges)
     EXPECT_EQ(form.LFileSize->text(), "0");
 }
 
+// What stands in the chart's place but is no file: a folder, or a pipe,
+// which is never opened (that would wait for a writer).
 TEST_F(ChartInfo, AFileThatCannotBeOpenedShowsAnError)
 {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("folder.cht")); // exists, but is no file
-    view.ChartFileName = QDir(dir.path()).filePath("folder.cht").toStdString();
-    TFormChartInfo form;
-    form.FillChartInfo(view);
-    EXPECT_EQ(form.LChartName->text(), "folder.cht");
-    EXPECT_EQ(form.LFileSize->text(), "[error]");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("folder.cht"));
+    const chartwintest::WatchedPipe pipe(QDir(dir.path()).filePath("pipe.cht"));
+    ASSERT_TRUE(pipe.Made());
+    for (const char *name : {"folder.cht", "pipe.cht"}) {
+        SCOPED_TRACE(name);
+        view.ChartFileName = QDir(dir.path()).filePath(name).toStdString();
+        TFormChartInfo form;
+        form.FillChartInfo(view);
+        EXPECT_EQ(form.LChartName->text(), name);
+        EXPECT_EQ(form.LFileSize->text(), "[error]");
+    }
+    EXPECT_FALSE(pipe.ReaderWaited()) << "the pipe was opened for reading";
 }
 
 TEST_F(ChartInfo, ShownModallyAndClosedWithItsButton)

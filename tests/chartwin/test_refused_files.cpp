@@ -17,13 +17,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 // The too-big chart test runs under a lowered address-space limit; in the
 // sanitizer build the allocator must then fail as the ordinary one does.
@@ -33,13 +27,6 @@ using namespace bsv;
 using namespace chartwintest;
 
 namespace {
-
-void WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The view as the user sees it, and what lies in it.
 struct ViewState {
@@ -301,31 +288,8 @@ TEST(ChartWindowRefusedFiles, OnlyRegularFilesAreRead)
 {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("pipe.bsv");
-    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
-    // Should a reader ever wait on the pipe again, this writer ends the wait
-    // after a few seconds, so that the test fails instead of hanging.
-    std::atomic<bool> done{false};
-    std::thread unblock([&] {
-        const QByteArray path = fifo.toLocal8Bit();
-        const auto start = std::chrono::steady_clock::now();
-        while (!done && std::chrono::steady_clock::now() < start + std::chrono::seconds(60)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (std::chrono::steady_clock::now() < start + std::chrono::seconds(3))
-                continue;
-            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0)
-                ::close(fd);
-        }
-    });
-    struct Join {
-        std::atomic<bool> &done;
-        std::thread &t;
-        ~Join()
-        {
-            done = true;
-            t.join();
-        }
-    } join{done, unblock};
+    const WatchedPipe pipe(fifo);
+    ASSERT_TRUE(pipe.Made());
 
     {
         OpenWindow w;
@@ -354,6 +318,7 @@ TEST(ChartWindowRefusedFiles, OnlyRegularFilesAreRead)
         EXPECT_FALSE(win.w().MPanelLocation->isVisible());
         EXPECT_FALSE(win.w().HttpXferBsv->Running());
     }
+    EXPECT_FALSE(pipe.ReaderWaited()) << "the pipe was opened for reading";
 }
 
 // A chart larger than the memory the program may take ended in an empty

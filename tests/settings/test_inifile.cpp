@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/TextCodec.h"
 #include "settings/IniFiles.h"
+#include "settings/PSetting.h"
 
 #include "NoFileOverride.h"
 
@@ -158,16 +159,28 @@ TEST_F(IniFileTest, UnreadableFileIsNeverReplaced)
     EXPECT_EQ(Read(locked), "[Cache]\nPath=/kept\n");
 }
 
+// A failed UpdateFile is its caller's to report: the destructor does not
+// try again. A save the destructor makes itself and that fails is reported
+// as a settings error, once; nothing escapes either way.
 TEST_F(IniFileTest, WriteFailureKeepsOldFileAndNeverEscapesDestructor)
 {
     const std::string p = Path("sub/gone.ini");
     Write(Path("sub"), "a file where the folder should be");
+    QStringList reports;
+    SetSettingsErrorHandler([&](const QString &m) { reports << m; });
     {
         TIniFile ini(p);
         ini.WriteString("A", "b", "c");
         EXPECT_THROW(ini.UpdateFile(), InOutError);
         EXPECT_TRUE(ini.Modified());
-    } // the destructor tries again and reports to standard error only
+    }
+    EXPECT_TRUE(reports.isEmpty()) << reports.join("\n").toStdString();
+    {
+        TIniFile ini(p);
+        ini.WriteString("A", "b", "c");
+    }
+    SetSettingsErrorHandler(nullptr);
+    EXPECT_EQ(reports, QStringList{QString::fromStdString("Settings not saved: Cannot write " + p + ": Not a directory")});
     EXPECT_EQ(Read(Path("sub")), "a file where the folder should be");
 }
 
@@ -200,7 +213,7 @@ TEST_F(IniFileTest, SavingKeepsTheUsersFilesAndAWriteProtectedFile)
         ini.WriteString("Cache", "Path", "/lost?");
         EXPECT_THROW(ini.UpdateFile(), InOutError);
         EXPECT_TRUE(ini.Modified());
-    } // the destructor's try fails as well
+    } // the failure was UpdateFile's: the destructor does not try again
     EXPECT_EQ(Read(p), "[Cache]\nPath=/new\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(lookAlikes.size()) + 1);
 }

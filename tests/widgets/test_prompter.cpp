@@ -1,11 +1,11 @@
 // The program's own boxes as the user sees them: wide enough for their whole
 // title, and never out of reach.
+#include "PromptReach.h"
 #include "base/Errors.h"
 #include "widgets/Command.h"
 #include "widgets/Prompter.h"
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -34,26 +34,19 @@ TEST(Prompter, ANarrowBoxShowsItsWholeTitleAndStaysInReach)
         bool minimiseButton = true, cameBack = false;
     };
     std::optional<Seen> seen;
-    QPointer<QMessageBox> box;
-    int ticks = 0;
+    test::MinimiseWatch watch;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!b || !b->isVisible())
             return;
-        if (b != box) {
-            box = b;
-            // Without CustomizeWindowHint the window manager adds its own buttons.
-            const Qt::WindowFlags f = b->windowFlags();
-            seen = Seen{b->windowTitle(), b->width(),
-                        !f.testFlag(Qt::CustomizeWindowHint) || f.testFlag(Qt::WindowMinimizeButtonHint)};
-            b->setWindowState(Qt::WindowMinimized);
+        if (watch.IsNew(b)) // first sight: as shown, then minimised
+            seen = Seen{b->windowTitle(), b->width(), test::MayBeMinimised(b->windowFlags())};
+        const test::MinimiseWatch::Verdict v = watch.Tick(b);
+        if (v == test::MinimiseWatch::Minimised || v == test::MinimiseWatch::Waiting)
             return;
-        }
-        if (b->isMinimized() && ++ticks < 50)
-            return;
-        seen->cameBack = !b->isMinimized();
+        seen->cameBack = v == test::MinimiseWatch::CameBack;
         b->done(QMessageBox::Ok);
     });
     poll.start();
