@@ -196,12 +196,18 @@ TEST_F(Desktop, ErrorBoxUnderAStayOnTopWindowIsInFront)
             bool onTop = false, active = false;
         };
         std::optional<Seen> seen;
+        int waitingForFocus = 0;
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box)
                 return;
+            // Activation follows the showing by a few events (more of them
+            // under the sanitizers): give it half a second before judging.
+            if (QApplication::activeWindow() != box && ++waitingForFocus < 50)
+                return;
+            waitingForFocus = 0;
             seen = Seen{box->text(), box->parentWidget(), box->windowModality(),
                         box->windowFlags().testFlag(Qt::WindowStaysOnTopHint), QApplication::activeWindow() == box};
             box->done(QMessageBox::Ok);
