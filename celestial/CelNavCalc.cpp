@@ -241,12 +241,24 @@ std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double mon
     return lines;
 }
 
+bool WithinAsShown(double angle, double low, double high)
+{
+    if (angle >= low && angle <= high)
+        return true;
+    if (!std::isfinite(angle))
+        return false;
+    const std::string shown = AngleToStrDM1(angle, " -");
+    return shown == AngleToStrDM1(low, " -") || shown == AngleToStrDM1(high, " -");
+}
+
 TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, double e)
 {
     TMeridianPosition p;
     const double z = 90.0 - ho;
     p.LatSunNorth = dec - z;
     p.LatSunSouth = dec + z;
+    p.SunNorthOnGlobe = WithinAsShown(p.LatSunNorth, -90.0, 90.0);
+    p.SunSouthOnGlobe = WithinAsShown(p.LatSunSouth, -90.0, 90.0);
     p.Lon = WrapLongitude((h - 12.0) * 15.0 + e); // near midnight GMT it runs past 180
     return p;
 }

@@ -87,12 +87,21 @@ std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double mo
 std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double month, double year,
                                             double latitude, double longitude);
 
+// True when low <= angle <= high at the precision the reports show angles
+// (AngleToStrDM1, a tenth of an arc minute): a value just outside the range
+// that shows as one of its ends is held to lie on it, so that what a report
+// shows never contradicts what is accepted.
+bool WithinAsShown(double angle, double low, double high);
+
 // Position from the Sun's meridian passage: the observed altitude ho, the
 // declination dec, the GMT hours of the passage h and the equation of time
 // e (degrees). Latitudes for the Sun north and south of the observer;
-// longitude west-positive.
+// longitude west-positive. An alternative whose latitude lies beyond a pole
+// (as shown) is not on the globe: the Sun cannot have been on that side.
+// At least one of the two is on the globe for any ho from 0 to 90.
 struct TMeridianPosition {
     double LatSunNorth = 0, LatSunSouth = 0, Lon = 0;
+    bool SunNorthOnGlobe = true, SunSouthOnGlobe = true;
 };
 TMeridianPosition MeridianPassagePosition(double ho, double dec, double h, double e);
 

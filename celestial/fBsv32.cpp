@@ -567,11 +567,29 @@ void TFormBsv32::CheckSextantAltitude(bool artificialHorizon)
 
 void TFormBsv32::CheckObservedAltitude(double ho)
 {
-    if (ho >= 0 && ho <= MaxAltitude)
+    // Held at the precision the report shows Ho: the zenith observed
+    // (refraction there adds 0.015') shows as 90°00.0' and is a sight.
+    if (WithinAsShown(ho, 0, MaxAltitude))
         return;
     EdAltitude->setFocus();
-    throw Error(std::string(CaptionAltitude) + " corrected, it gives H.corr " + AngleToStrDM1(ho, " -") +
-                ", which is not between 0" + DegreeSign + " and 90" + DegreeSign);
+    std::string shown = AngleToStrDM1(ho, " -");
+    if (!shown.empty() && shown.back() == ' ')
+        shown.pop_back(); // the blank that stands for a plus sign
+    throw Error(std::string(CaptionAltitude) + " corrected, it gives H.corr " + shown + ", which is not between 0" +
+                DegreeSign + " and 90" + DegreeSign);
+}
+
+TFormBsv32::TSightCorrection TFormBsv32::CorrectSight(bool lowerLimb, bool artificialHorizon)
+{
+    CheckSextantAltitude(artificialHorizon);
+    if (artificialHorizon)
+        InstrumentAltitude = InstrumentAltitude / 2;
+    TSightCorrection c;
+    c.Total = TotalAltitudeCorrection(lowerLimb, artificialHorizon, InstrumentAltitude, c.SD, c.IE, c.Refraction,
+                                      c.Parallax, c.Dip);
+    c.Ho = InstrumentAltitude + c.Total;
+    CheckObservedAltitude(c.Ho);
+    return c;
 }
 
 // ---------------------------------------------------------------- one LOP
@@ -599,22 +617,17 @@ void TFormBsv32::CalcLOP()
     body.CalcGHADec(GMTDay, GMTMonth, GMTYear, GMTHours, gha, dec);
     const bool artificial = CBArtificialHorizonLOP->isChecked();
     const bool lower = CBLowerLimbLOP->Checked();
-    CheckSextantAltitude(artificial);
-    if (artificial)
-        InstrumentAltitude = InstrumentAltitude / 2;
-    double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
-    const double t = TotalAltitudeCorrection(lower, artificial, InstrumentAltitude, sd, ie, refr, par, dip);
-    const double ho = InstrumentAltitude + t;
     if (GMTYear == 0)
         throw Error("Invalid date");
+    // Halving keeps a zero a zero: the same test before or after it.
     if (InstrumentAltitude == 0) {
         EdAltitude->setFocus();
         throw Error("Invalid sextant altitude (0\xC2\xB0" "00)");
     }
-    CheckObservedAltitude(ho);
+    const TSightCorrection c = CorrectSight(lower, artificial);
     double hc = 0, lha = 0, intercept = 0, zn = 0;
     bool above = false;
-    SightReduction(dec, gha, ApLat, ApLon, ho, hc, lha, intercept, above, zn);
+    SightReduction(dec, gha, ApLat, ApLon, c.Ho, hc, lha, intercept, above, zn);
     if (!above)
         throw Error(body.Name + " is not currently visible\nfrom your position. Please check your data");
 
@@ -629,14 +642,14 @@ void TFormBsv32::CalcLOP()
     r.LocalDateTime = EdLocalDate->GetDate() + EdLocalTime->Value();
     r.TimeZone = EdTimeZone->Value();
     r.WatchError = EdWatchError->value();
-    r.IndexError = ie * 60;
-    r.Dip = dip * 60;
-    r.TotalCorrection = t * 60;
+    r.IndexError = c.IE * 60;
+    r.Dip = c.Dip * 60;
+    r.TotalCorrection = c.Total * 60;
     r.Dec = dec;
     r.GHA = gha;
     r.LHA = lha;
     r.Hc = hc;
-    r.SemiDiameterCorr = sd;
+    r.SemiDiameterCorr = c.SD;
     r.LowerLimb = lower;
     r.ArtificialHorizon = artificial;
     r.APLat = ApLat;
@@ -657,10 +670,10 @@ void TFormBsv32::CalcLOP()
         m.push_back("H.inst: " + AngleToStrDM1(InstrumentAltitude, " -"));
     }
     m.push_back("Altitude corrections:");
-    m.push_back("Parallax:" + F41(par) + "'  Refraction:" + F41(refr) + "'  SD:" + F41(sd) + "'");
-    m.push_back("Dip:" + F41(dip * 60) + "'  IE:" + F41(ie * 60) + "'");
-    m.push_back("Total Altitude Correction:" + F41(t * 60) + "'");
-    m.push_back("H.corr: " + AngleToStrDM1(ho, " -") + " LHA: " + AngleToStrDM1(lha, " -"));
+    m.push_back("Parallax:" + F41(c.Parallax) + "'  Refraction:" + F41(c.Refraction) + "'  SD:" + F41(c.SD) + "'");
+    m.push_back("Dip:" + F41(c.Dip * 60) + "'  IE:" + F41(c.IE * 60) + "'");
+    m.push_back("Total Altitude Correction:" + F41(c.Total * 60) + "'");
+    m.push_back("H.corr: " + AngleToStrDM1(c.Ho, " -") + " LHA: " + AngleToStrDM1(lha, " -"));
     m.push_back("GHA: " + AngleToStrDM1(gha, " -") + "  Dec: " + AngleToStrDM1(dec, "NS"));
     m.push_back("-----------------------------");
     m.push_back("H.calc: " + AngleToStrDM1(hc, " -"));

@@ -225,9 +225,20 @@ private:
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
     // Refuse, naming the field, a sextant altitude (InstrumentAltitude, not
-    // yet halved) or an observed altitude that no sight can have.
+    // yet halved) or an observed altitude that no sight can have; Ho is held
+    // to 0..90 degrees at the precision the reports show it.
     void CheckSextantAltitude(bool artificialHorizon);
     void CheckObservedAltitude(double ho);
+    // The sight's altitude corrected, as the LOP and the meridian passage
+    // both take it: InstrumentAltitude checked, halved with an artificial
+    // horizon (it stays halved), the correction of TotalAltitudeCorrection
+    // added, and Ho checked.
+    struct TSightCorrection {
+        double Total = 0, Ho = 0;                     // degrees
+        double SD = 0, Refraction = 0, Parallax = 0; // arc minutes
+        double IE = 0, Dip = 0;                       // degrees
+    };
+    TSightCorrection CorrectSight(bool lowerLimb, bool artificialHorizon);
 
     bool m_lopsFileUnreadable = false; // "LOPS.LST" was there but could not be read
 };

@@ -83,13 +83,7 @@ void TFormBsv32::CalcMeridianPassage()
     const double dec = Sol->GetDecl();
     const bool artificial = CBArtificialHorizonOther->isChecked();
     const bool lower = CBLowerLimbOther->Checked();
-    CheckSextantAltitude(artificial);
-    if (artificial)
-        InstrumentAltitude = InstrumentAltitude / 2;
-    double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
-    const double t = TotalAltitudeCorrection(lower, artificial, InstrumentAltitude, sd, ie, refr, par, dip);
-    const double ho = InstrumentAltitude + t;
-    CheckObservedAltitude(ho);
+    const TSightCorrection c = CorrectSight(lower, artificial);
 
     add(S(EdGMTDate->text()) + "  " + HoursToHMS(h) + " GMT");
     if (!artificial) {
@@ -99,17 +93,21 @@ void TFormBsv32::CalcMeridianPassage()
         add("H.inst: " + AngleToStrDM1(InstrumentAltitude, " -"));
     }
     add("Altitude corrections:");
-    add("Par:" + F41(par) + "'  Refr:" + F41(refr) + "'  SD:" + F41(sd) + "'  Dip:" + F41(dip * 60) + "'  IE:" +
-        F41(ie * 60) + "'");
-    add("Total Altitude Correction:" + F41(t * 60) + "'");
-    add("Corrected Altitude:" + AngleToStrDM1(ho, " -"));
+    add("Par:" + F41(c.Parallax) + "'  Refr:" + F41(c.Refraction) + "'  SD:" + F41(c.SD) + "'  Dip:" +
+        F41(c.Dip * 60) + "'  IE:" + F41(c.IE * 60) + "'");
+    add("Total Altitude Correction:" + F41(c.Total * 60) + "'");
+    add("Corrected Altitude:" + AngleToStrDM1(c.Ho, " -"));
     add("Equation of Time:" + AngleToStrDM1(e, "WE"));
     add("Declination:" + AngleToStrDM1(dec, "NS"));
     add("");
     add("Calculated position:");
-    const TMeridianPosition p = MeridianPassagePosition(ho, dec, h, e);
-    add("Lat: " + AngleToStrDM1(p.LatSunNorth, "NS") + " if Sun in the North or ");
-    add("Lat: " + AngleToStrDM1(p.LatSunSouth, "NS") + " if Sun in the South.");
+    // A latitude beyond a pole is no position: its line says so in words,
+    // so the two alternatives keep their places and their "or".
+    const TMeridianPosition p = MeridianPassagePosition(c.Ho, dec, h, e);
+    add(p.SunNorthOnGlobe ? "Lat: " + AngleToStrDM1(p.LatSunNorth, "NS") + " if Sun in the North or "
+                          : std::string("No latitude if Sun in the North (beyond the pole) or "));
+    add(p.SunSouthOnGlobe ? "Lat: " + AngleToStrDM1(p.LatSunSouth, "NS") + " if Sun in the South."
+                          : std::string("No latitude if Sun in the South (beyond the pole)."));
     add("Lon: " + AngleToStrDM1(p.Lon, "WE"));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace bsv;
@@ -258,7 +259,22 @@ TEST_F(CelestialWindow, StarSightsAcross180GiveTheFixThere)
 // field by its caption, and nothing is computed or saved from them. The
 // limits: an index error within 60' either way; Hs within 0..90 degrees
 // (0..180 with an artificial horizon, before it is halved); Ho within
-// 0..90 degrees; a height of eye not below the sea.
+// 0..90 degrees as the report shows it, to a tenth of a minute; a height of
+// eye not below the sea.
+//
+// Ho worked by hand for Aries (no parallax, no semi-diameter): Ho = Hs + IE
+// + dip - R, with Bennett's refraction R = cot(h + 7.31 / (h + 4.4)) - 0.06
+// sin(14.7 R + 13) in minutes at h = Hs:
+//   Hs 90°00': cot(90.07744°) = -0.00135, sin(12.980°) = 0.22461,
+//     R = -0.00135 - 0.01348 = -0.01483': Ho = 90°00.015' (shows 90°00.0');
+//     with IE +0.03' 90°00.045' (90°00.0'), with +0.04' 90°00.055' (90°00.1').
+//   Hs 89°59', IE +60': R(89.98333°) = -0.01454': Ho = 90°59.015'.
+//   Hs 0°10', 4 m: dip 0.97 sqrt(13.1234 ft) = 3.514'; cot(1.76740°) =
+//     32.4079, sin(489.39°) = 0.77278, R = 32.362': Ho = -25.876'.
+//   Hs 0°28.8' (typed 288): cot(1.97795°) = 28.9557, sin(438.65°) = 0.98044, R = 28.897':
+//     Ho = -0.097' (shows 0°00.1' below), with IE +0.07' -0.027' (0°00.0').
+//   With an artificial horizon 180°00' is halved to 90°00' and the IE with
+//     it: Ho as for 90°00' with half the IE.
 TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
 {
     const QString deg = QString::fromUtf8("\xC2\xB0");
@@ -267,15 +283,19 @@ TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
     const QString hsError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 90" + deg;
     const QString hsAhError = "Sextant altitude (Hs): a sextant altitude lies between 0" + deg + " and 180" + deg +
                               " with an artificial horizon";
-    const QString hoError = "Sextant altitude (Hs): corrected, it gives H.corr "; // then Ho, then the range
+    auto hoError = [&deg](const char *ho) {
+        return "Sextant altitude (Hs): corrected, it gives H.corr " + QString::fromUtf8(ho) +
+               ", which is not between 0" + deg + " and 90" + deg;
+    };
     const QString dipError = "Height of eye / dip: a height of eye cannot be negative";
     enum Field { None, IE, Hs, Dip };
     const struct Case {
         const char *ie, *hsDeg, *hsMin, *dip;
         int dipUnit;
         bool artificialHorizon;
-        QString error; // empty: a good sight
-        Field field;   // the field that gets the focus
+        QString error;        // empty: a good sight
+        Field field;          // the field that gets the focus
+        const char *hcorr{};  // a good sight: the start of its "H.corr:" line
     } cases[] = {
         {"99999999999", "041", "00", "0", duMinutes, false, ieError, IE},
         {"1999", "041", "00", "0", duMinutes, false, ieError, IE},
@@ -286,10 +306,17 @@ TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
         {"0", "190", "00", "0", duMinutes, true, hsAhError, Hs},
         {"0", "041", "00", "-2", duMeters, false, dipError, Dip},
         {"0", "041", "00", "-2", duMinutes, false, "", None}, // a dip in minutes keeps its sign
-        // 89 59' + 60' of index error: Ho about 90 59'.
-        {"60", "089", "59", "0", duMinutes, false, hoError, Hs},
-        // 0 10' less 3.5' of dip (4 m) and 32' of refraction: Ho about -0 26'.
-        {"0", "000", "10", "4", duMeters, false, hoError, Hs},
+        {"60", "089", "59", "0", duMinutes, false, hoError("90°59.0'"), Hs},
+        {"0", "000", "10", "4", duMeters, false, hoError(" 0°25.9'-"), Hs},
+        // The zenith, and the limits as the report shows them.
+        {"0", "090", "00", "0", duMinutes, false, "", None, "H.corr: 90°00.0'  LHA:"},
+        {"0", "180", "00", "0", duMinutes, true, "", None, "H.corr: 90°00.0'  LHA:"},
+        {"0.03", "090", "00", "0", duMinutes, false, "", None, "H.corr: 90°00.0'  LHA:"},
+        {"0.04", "090", "00", "0", duMinutes, false, hoError("90°00.1'"), Hs},
+        {"0.06", "180", "00", "0", duMinutes, true, "", None, "H.corr: 90°00.0'  LHA:"},
+        {"0.08", "180", "00", "0", duMinutes, true, hoError("90°00.1'"), Hs},
+        {"0.07", "000", "288", "0", duMinutes, false, "", None, "H.corr:  0°00.0'  LHA:"},
+        {"0", "000", "288", "0", duMinutes, false, hoError(" 0°00.1'-"), Hs},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "IE " << c.ie << ", Hs " << c.hsDeg << " " << c.hsMin << ", dip "
@@ -315,14 +342,16 @@ TEST_F(CelestialWindow, SightInputsThatCannotBeASightAreRefusedByName)
             EXPECT_EQ(error, QString());
             EXPECT_TRUE(w->CurrentLopValid);
             EXPECT_TRUE(w->BSalvaReta->isEnabled());
+            if (c.hcorr) {
+                const QStringList m = MemoLines(w->MemoLOP);
+                const auto line =
+                    std::find_if(m.begin(), m.end(), [](const QString &l) { return l.startsWith("H.corr:"); });
+                EXPECT_TRUE(line != m.end() && line->startsWith(QString::fromUtf8(c.hcorr)))
+                    << (line != m.end() ? line->toStdString() : "no H.corr line");
+            }
             continue;
         }
-        if (c.error == hoError) {
-            EXPECT_TRUE(error.startsWith(hoError)) << error.toStdString();
-            EXPECT_TRUE(error.endsWith(", which is not between 0" + deg + " and 90" + deg)) << error.toStdString();
-        } else {
-            EXPECT_EQ(error, c.error);
-        }
+        EXPECT_EQ(error, c.error);
         QWidget *field = c.field == IE ? static_cast<QWidget *>(w->EdIE)
                          : c.field == Dip ? static_cast<QWidget *>(w->EdDip)
                                           : static_cast<QWidget *>(w->EdAltitude);

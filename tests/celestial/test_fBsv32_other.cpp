@@ -210,6 +210,83 @@ TEST_F(CelestialWindow, SunMeridianPassage)
     EXPECT_EQ(m[3].toStdString(), "H.inst: " + AngleToStrDM1(60, " -"));
 }
 
+// Noon sights where one of the two latitudes would lie beyond a pole: the
+// Sun low in the south in December from 50°N, its mirror in June from 50°S,
+// and the Sun in the zenith through an artificial horizon (180°00'), typed
+// into the window as a user types them. Declination, GHA and semi-diameter
+// come from the reference table; the rest is worked by hand, with Bennett's
+// refraction R = cot(h + 7.31 / (h + 4.4)) - 0.06 sin(14.7 R + 13) and no
+// parallax for the Sun:
+//   19/12/1999 10:12:58: Dec 23.40485°S = 23°24.291'S, GHA 334.02470, SD
+//   16.256'. Hs 16°22.8': R = cot(16.73178°) - 0.06 sin(61.90°) = 3.32647 -
+//   0.05293 = 3.274'; T = 16.256 - 3.274 = 12.982'; Ho = 16°35.782', z =
+//   73°24.218'. Sun south: Dec + z = 49°59.927'N. Sun north: Dec - z =
+//   96°48.509'S, beyond the pole. Longitude = GHA = 25°58.518'E; equation
+//   of time = GHA - (10:12:58 - 12h) x 15 = 0.78303° = 0°46.98'W.
+//   21/06/2024 20:40:00: Dec 23.43482°N = 23°26.089'N, GHA 129.50011, SD
+//   15.738'. Hs 16°39.0': R = cot(16.99727°) - 0.06 sin(61.09°) = 3.27141 -
+//   0.05252 = 3.219'; T = 12.519'; Ho = 16°51.519', z = 73°08.481'. Sun
+//   north: Dec - z = 49°42.392'S. Sun south: 96°34.570'N, beyond the pole.
+//   Longitude 129°30.007'W; equation of time 129.50011 - 130 = -0.49989° =
+//   0°29.99'E.
+//   Zenith: 180°00' halved is 90°00'; R(90°) = -0.015': Ho = 90°00.015',
+//   z = -0.015', both latitudes within 0.02' of the declination.
+TEST_F(CelestialWindow, SunMeridianPassageOffersOnlyLatitudesOnTheGlobe)
+{
+    Open();
+    const struct Case {
+        const char *ut;
+        double dec, gha;                           // the reference table's
+        const char *date, *time, *hsDeg, *hsMin;  // typed
+        double hs;
+        bool artificialHorizon;
+        QStringList report; // from the line with the date on
+    } cases[] = {
+        {"1999-12-19 10:12:58", -23.40485, 334.02470, "19121999", "101258", "016", "228", 16.38, false,
+         {"19/12/1999  10:12:58   GMT", "Using altitude of lower limb", "Altitude corrections:",
+          "Par: 0.0'  Refr:-3.3'  SD:16.3'  Dip: 0.0'  IE: 0.0'", "Total Altitude Correction:13.0'",
+          "Corrected Altitude:16°35.8' ", "Equation of Time: 0°47.0'W", "Declination:23°24.3'S", "",
+          "Calculated position:", "No latitude if Sun in the North (beyond the pole) or ",
+          "Lat: 49°59.9'N if Sun in the South.", "Lon: 25°58.5'E"}},
+        {"2024-06-21 20:40:00", 23.43482, 129.50011, "21062024", "204000", "016", "390", 16.65, false,
+         {"21/06/2024  20:40:00   GMT", "Using altitude of lower limb", "Altitude corrections:",
+          "Par: 0.0'  Refr:-3.2'  SD:15.7'  Dip: 0.0'  IE: 0.0'", "Total Altitude Correction:12.5'",
+          "Corrected Altitude:16°51.5' ", "Equation of Time: 0°30.0'E", "Declination:23°26.1'N", "",
+          "Calculated position:", "Lat: 49°42.4'S if Sun in the North or ",
+          "No latitude if Sun in the South (beyond the pole).", "Lon: 129°30.0'W"}},
+        {"1999-12-19 10:12:58", -23.40485, 334.02470, "19121999", "101258", "180", "000", 180, true,
+         {"19/12/1999  10:12:58   GMT", "Correcting for artificial horizon.", "H.inst: 90°00.0' ",
+          "Altitude corrections:", "Par: 0.0'  Refr: 0.0'  SD: 0.0'  Dip: 0.0'  IE: 0.0'",
+          "Total Altitude Correction: 0.0'", "Corrected Altitude:90°00.0' ", "Equation of Time: 0°47.0'W",
+          "Declination:23°24.3'S", "", "Calculated position:", "Lat: 23°24.3'S if Sun in the North or ",
+          "Lat: 23°24.3'S if Sun in the South.", "Lon: 25°58.5'E"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ut) + (c.artificialHorizon ? ", artificial horizon" : ""));
+        const RefPlace sun = ReferencePlace(c.ut, "Sun");
+        ASSERT_NEAR(sun.dec, c.dec, 1e-5); // the values worked above
+        ASSERT_NEAR(sun.gha, c.gha, 1e-5);
+        SetSight("Sun", EncodeDate(2000, 1, 1), 0, 0, 0, 41);
+        if (c.artificialHorizon)
+            ClickBox(w->CBArtificialHorizonOther);
+        TabInto(w->EdGMTDate);
+        Type(QString::fromLatin1(c.date));
+        TabInto(w->EdGMTTime->Hours());
+        Type(QString::fromLatin1(c.time));
+        TabInto(w->EdAltitude->Degrees());
+        Type(QString::fromLatin1(c.hsDeg));
+        TabInto(w->EdAltitude->Minutes());
+        Type(QString::fromLatin1(c.hsMin));
+        ASSERT_NEAR(w->EdAltitude->Position(), c.hs, 1e-9);
+        Mark();
+        Click(w->BPassagemMeridiana);
+        ASSERT_EQ(ErrorSinceMark(), QString());
+        QStringList expected = c.report;
+        expected.prepend("Position by meridian passage of the Sun");
+        EXPECT_EQ(MemoLines(w->MemoAstroDados), expected);
+    }
+}
+
 TEST_F(CelestialWindow, SunPrecisionSwitch)
 {
     Open();
