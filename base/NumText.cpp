@@ -2,6 +2,7 @@
 #include "base/Errors.h"
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -100,6 +101,40 @@ std::string FloatToStr(double v)
     return neg ? "-" + out : out;
 }
 
+namespace {
+
+// The plain decimal the files are full of ("48.52341", "-5", "123"): at most
+// 15 digits, at least one on each side of a point. Its digits as an integer
+// and the power of ten it is divided by are both exact doubles, and one
+// division of exact values is correctly rounded: the very double from_chars
+// gives, without its general machinery. Other forms give nullopt.
+std::optional<double> PlainDecimal(std::string_view s)
+{
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int MaxDigits = 15; // below 2^53: every such integer is a double
+    std::int64_t digits = 0;
+    int count = 0, decimals = -1; // -1: no point yet
+    for (const char c : s) {
+        if (c >= '0' && c <= '9') {
+            if (++count > MaxDigits)
+                return std::nullopt;
+            digits = digits * 10 + (c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || decimals == 0)
+        return std::nullopt;
+    return double(digits) / PowersOfTen[decimals < 0 ? 0 : decimals];
+}
+
+} // namespace
+
 std::optional<double> TryStrToFloat(std::string_view s)
 {
     s = TrimView(s);
@@ -110,6 +145,8 @@ std::optional<double> TryStrToFloat(std::string_view s)
         neg = s[0] == '-';
         s.remove_prefix(1);
     }
+    if (const auto v = PlainDecimal(s))
+        return neg ? -*v : *v;
     // Only digits, one '.', and an exponent: from_chars alone would accept
     // "inf", "nan" and hexadecimal forms.
     bool digit = false, dot = false, exp = false;

@@ -2,8 +2,10 @@
 #include "base/Errors.h"
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,11 +73,27 @@ std::size_t decodeOne(std::string_view s, std::size_t i, char32_t &cp)
         return 0;
     return len;
 }
+// True when the eight bytes at p are all ASCII.
+bool AsciiWord(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
 } // namespace
 
 bool IsValidUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
+        // Runs of ASCII, most of any chart or desktop, eight bytes at a time.
+        while (i + 8 <= s.size() && AsciiWord(s.data() + i))
+            i += 8;
+        if (i == s.size())
+            break;
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         char32_t cp;
         std::size_t n = decodeOne(s, i, cp);
         if (!n)
@@ -175,50 +193,118 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-int TryReadFileBytes(const std::string &path, std::string &bytes)
+namespace {
+
+// Opens a regular file for reading: 0 and the descriptor, or the errno of
+// the failure, or NotRegularFile. Whether the file fits into memory is asked
+// before any of it is read: a chart of gigabytes fails at once, not after
+// the machine's memory is spent. malloc answers a refusal with null where
+// new may end the program (as under the address sanitizer); the refusal is
+// std::bad_alloc.
+int OpenRegularFile(const std::string &path, int &fd, std::size_t &size)
 {
-    bytes.clear();
+    fd = -1;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno;
     if (!S_ISREG(st.st_mode))
         return NotRegularFile;
     // Non-blocking, in case a pipe took the file's place since the look.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (f < 0)
         return errno;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return NotRegularFile;
-    // Whether the file fits into memory is asked before any of it is read:
-    // a chart of gigabytes fails at once, not after the machine's memory is
-    // spent. malloc answers a refusal with null where new may end the
-    // program (as under the address sanitizer); the refusal is std::bad_alloc.
-    const std::size_t size = std::size_t(st.st_size);
-    if (void *room = std::malloc(size))
+    const int err = ::fstat(f, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? NotRegularFile : 0;
+    if (err) {
+        ::close(f);
+        return err;
+    }
+    size = std::size_t(st.st_size);
+    if (void *room = std::malloc(size)) {
         std::free(room);
-    else if (size > 0)
+    } else if (size > 0) {
+        ::close(f);
         throw std::bad_alloc();
-    bytes.reserve(size);
-    char buf[64 * 1024];
+    }
+    fd = f;
+    return 0;
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// Reads up to n bytes at p: the count, 0 at the end, or -1 with errno set.
+ssize_t ReadSome(int fd, char *p, std::size_t n)
+{
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const ssize_t got = ::read(fd, p, n);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+} // namespace
+
+int TryReadFileBytes(const std::string &path, std::string &bytes)
+{
+    bytes.clear();
+    int fd = -1;
+    std::size_t size = 0;
+    if (const int err = OpenRegularFile(path, fd, size))
+        return err;
+    const FileCloser closer{fd};
+    // Read straight into the string; a file that grew meanwhile is read on
+    // to its new end.
+    std::size_t used = 0;
+    bytes.resize(size + 1);
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() + bytes.size() / 2 + 4096);
+        const ssize_t n = ReadSome(fd, bytes.data() + used, bytes.size() - used);
         if (n == 0)
             break;
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            const int err = errno;
             bytes.clear();
-            return errno;
+            return err;
         }
-        bytes.append(buf, std::size_t(n));
+        used += std::size_t(n);
     }
+    bytes.resize(used);
     return 0;
+}
+
+int TryReadFileLineBlocks(const std::string &path, const std::function<bool(std::string_view)> &block)
+{
+    int fd = -1;
+    std::size_t size = 0;
+    if (const int err = OpenRegularFile(path, fd, size))
+        return err;
+    const FileCloser closer{fd};
+    constexpr std::size_t BlockSize = 1 << 20;
+    std::string buf;
+    std::size_t used = 0; // bytes in buf: the unfinished line, then what was read
+    for (;;) {
+        if (buf.size() < used + BlockSize)
+            buf.resize(used + BlockSize);
+        const ssize_t n = ReadSome(fd, buf.data() + used, BlockSize);
+        if (n < 0)
+            return errno;
+        used += std::size_t(n);
+        if (n == 0) {
+            if (used > 0)
+                block(std::string_view(buf.data(), used));
+            return 0;
+        }
+        const std::size_t lf = std::string_view(buf.data(), used).rfind('\n');
+        if (lf == std::string_view::npos)
+            continue; // a line longer than a block: read on
+        if (!block(std::string_view(buf.data(), lf + 1)))
+            return 0;
+        used -= lf + 1;
+        std::memmove(buf.data(), buf.data() + lf + 1, used);
+    }
 }
 
 std::string FileErrorText(int err)

@@ -4,6 +4,7 @@
 // without a byte-order mark (also when the Windows-1252 bytes would read
 // back as UTF-8 of other text; text that itself begins with U+FEFF gets a
 // mark, which the reader skips). In memory, text is UTF-8.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ std::vector<std::string> SplitLines(std::string_view text);
 // throws std::bad_alloc before any of it is read.
 int TryReadFileBytes(const std::string &path, std::string &bytes);
 inline constexpr int NotRegularFile = -1;
+// Reads a regular file as TryReadFileBytes does, but in blocks of whole
+// lines (each ends with LF, the last one at the end of the file), so that a
+// large file never sits in memory at once: Block gets each in turn and
+// returns false to stop reading. The bytes are raw: the caller decodes them
+// (LF never occurs inside a UTF-8 sequence, so a block is whole characters
+// too). 0, or the errno of the failure, or NotRegularFile.
+int TryReadFileLineBlocks(const std::string &path, const std::function<bool(std::string_view)> &Block);
 // The text of a TryReadFileBytes failure.
 std::string FileErrorText(int err);
 // "File <path> is not a regular file".

@@ -17,20 +17,18 @@ namespace {
 
 std::string Coord(double v) { return FormatFixed(v, 5, 10); }
 
-// Splits a line at ";" keeping empty fields.
+// Splits a line at ";" keeping empty fields. Fields are short: a plain loop
+// beats a library search per field.
 void SplitFields(std::string_view line, std::vector<std::string_view> &fields)
 {
     fields.clear();
     std::size_t b = 0;
-    for (;;) {
-        const std::size_t e = line.find(';', b);
-        if (e == std::string_view::npos) {
-            fields.push_back(line.substr(b));
-            return;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (line[i] == ';') {
+            fields.push_back(line.substr(b, i - b));
+            b = i + 1;
         }
-        fields.push_back(line.substr(b, e - b));
-        b = e + 1;
-    }
+    fields.push_back(line.substr(b));
 }
 
 // A position on the globe: a latitude up to the poles and a longitude within
@@ -81,9 +79,9 @@ public:
     {
     }
 
-    // False when the text holds lines other than blank and comment lines
-    // but not one object line: it is not of this grammar (UTF-16, binary).
-    bool Run(std::string_view text)
+    // Reads whole lines of decoded text; the text may come in pieces, each
+    // ending with a line end but the last.
+    void Feed(std::string_view text)
     {
         std::size_t pos = 0;
         while (pos < text.size()) {
@@ -97,8 +95,20 @@ public:
             Line(line);
             ++m_lineNo;
         }
+    }
+
+    // False when the text held lines other than blank and comment lines
+    // but not one object line: it is not of this grammar (UTF-16, binary).
+    bool Finish()
+    {
         EndCurrent();
         return m_objectLines > 0 || !m_content;
+    }
+
+    bool Run(std::string_view text)
+    {
+        Feed(text);
+        return Finish();
     }
 
 private:
@@ -219,21 +229,63 @@ void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFile
     Reader(List, ChartObj, Formats, DesktopDates).Run(Text);
 }
 
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Reads a file's lines into list and chart block by block, so that a chart of
+// hundreds of megabytes never sits in memory beside its points. The file is
+// read as UTF-8 while every block is valid UTF-8; a block that is not stops
+// the reading (false), as the whole file is then Windows-1252 text. A
+// leading byte-order mark is no text. Throws as ReadObjectsFile does.
+bool ReadFileLines(const std::string &FileName, bool utf8, Reader &reader)
+{
+    bool first = true, valid = true;
+    const int err = TryReadFileLineBlocks(FileName, [&](std::string_view block) {
+        if (first && block.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+            block.remove_prefix(ByteOrderMark.size());
+        first = false;
+        if (!utf8) {
+            reader.Feed(Cp1252ToUtf8(block));
+            return true;
+        }
+        valid = IsValidUtf8(block);
+        if (valid)
+            reader.Feed(block);
+        return valid;
+    });
+    if (err == NotRegularFile)
+        throw InOutError(NotRegularFileMessage(FileName), 5);
+    if (err)
+        throw InOutError("File " + FileName + " not found", 2);
+    return valid;
+}
+
+} // namespace
+
 void ReadObjectsFile(const std::string &FileName, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
                      const FormatSettings &Formats, bool DesktopDates)
 {
     const std::string kind = DesktopDates ? "desktop" : "chart";
     try {
-        std::string bytes;
-        if (const int err = TryReadFileBytes(FileName, bytes)) {
-            if (err == NotRegularFile)
-                throw InOutError(NotRegularFileMessage(FileName), 5);
-            throw InOutError("File " + FileName + " not found", 2);
+        TObjList list;
+        std::unique_ptr<TChtFileObject> chart;
+        bool isKind = false;
+        for (const bool utf8 : {true, false}) {
+            list.clear();
+            chart.reset();
+            Reader reader(list, chart, Formats, DesktopDates);
+            if (ReadFileLines(FileName, utf8, reader)) {
+                isKind = reader.Finish();
+                break;
+            }
         }
-        const std::string text = DecodeFileText(bytes);
-        bytes = std::string();
-        if (!Reader(List, ChartObj, Formats, DesktopDates).Run(text))
+        if (!isKind)
             throw Error("File " + FileName + " is not a " + kind + " file");
+        for (auto &obj : list)
+            List.push_back(std::move(obj));
+        if (chart)
+            ChartObj = std::move(chart);
     } catch (const std::bad_alloc &) {
         throw OutOfMemoryError("to open " + kind + " " + FileName);
     }

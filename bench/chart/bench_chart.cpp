@@ -1,10 +1,14 @@
-// Loading and drawing a chart of more than two million points: the load time
-// and the memory per point, and the time to draw it into a 1920 x 1080 image
-// for a world view and for a 2-degree view.
+// Loading and drawing a chart of more than two million points: the load
+// time, the memory per point and the peak while loading, and the time to draw
+// it into a 1920 x 1080 image for a world view and for a 2-degree view.
 //
 // The chart is synthetic unless BSV_BENCH_CHART names one (generated here,
 // so the benchmark needs no data package): 12 continent-sized polygons of 120 000 points each and 8 000
 // islands of 80 points, every one a closed, jagged, star-shaped outline.
+// The full-resolution world (264 MB, 10.6 million points) is made with
+// Debian's gmt and gmt-gshhg-full:
+//   tools/gshhg_to_cht.py -D f -o /tmp/world_full.cht
+//   BSV_BENCH_CHART=/tmp/world_full.cht build/bench/chart/bench_chart
 #include "base/FormatSettings.h"
 #include "base/NumText.h"
 #include "chart/ChartSurface.h"
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <random>
 
 using namespace bsv;
@@ -49,9 +54,17 @@ void BM_LoadChart(benchmark::State &state)
         bytesPerPoint = double(after - before) / double(points);
         benchmark::DoNotOptimize(list.data());
     }
+    // The process's peak resident size, which loading sets as it runs first:
+    // what the reader needs at its busiest, against the size of the file.
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakMB = double(usage.ru_maxrss) * 1024 / 1e6;
+    const double fileMB = double(std::filesystem::file_size(path)) / 1e6;
     state.counters["points"] = double(points);
     state.counters["bytes_per_point"] = bytesPerPoint;
-    state.counters["file_MB"] = double(std::filesystem::file_size(path)) / 1e6;
+    state.counters["file_MB"] = fileMB;
+    state.counters["peak_rss_MB"] = peakMB;
+    state.counters["peak_per_file_size"] = peakMB / fileMB;
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -81,6 +81,37 @@ TEST(NumText, ParseAcceptsOnlyPlainNumbers)
     }
 }
 
+// Every decimal text reads as the double nearest to it: the compiler's own
+// reading of the same literal is the reference.
+TEST(NumText, ParsedDecimalsAreTheNearestDouble)
+{
+    const struct {
+        const char *text;
+        double v;
+    } cases[] = {
+        {"48.52341", 48.52341},
+        {"-179.99999", -179.99999},
+        {"0.1", 0.1},
+        {"2.675", 2.675},
+        {"0.3", 0.3},
+        {"123456789012345", 123456789012345.0},
+        {"1234567890.12345", 1234567890.12345},
+        {"9.99999999999999", 9.99999999999999},
+        {"0.000000000000001", 0.000000000000001},
+        {"9007199254740993", 9007199254740993.0},
+        {"1.0000000000000002", 1.0000000000000002},
+        {"0017.50", 17.5},
+        {"-0.0", -0.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto v = TryStrToFloat(c.text);
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(*v, c.v);
+        EXPECT_EQ(std::signbit(*v), std::signbit(c.v));
+    }
+}
+
 TEST(NumText, IntegersDecimalAndHex)
 {
     EXPECT_EQ(StrToInt("$FFFFFFFF"), -1);

@@ -234,6 +234,50 @@ TEST(ChtFileRead, LongLinesAreReadWhole)
     EXPECT_EQ(route->Points[0].Name, std::string(255, 'n'));
 }
 
+// Large files are read in blocks of lines: the text rule (UTF-8 only when
+// the whole file is UTF-8), line numbers, long lines and the last line
+// without a line end hold across the blocks.
+TEST(ChtFileRead, AChartOfManyMegabytesReadsAsOneText)
+{
+    QTemporaryDir dir;
+    const fs::path p = fs::path(dir.path().toStdString()) / "big.cht";
+    // "\xC3\xA9" alone is UTF-8 for one letter, but the file as a whole is
+    // Windows-1252 (the "\xE7" megabytes further on), so it is two letters.
+    std::string text = "\xEF\xBB\xBFO;Polygon;Caf\xC3\xA9\r\n";
+    constexpr int Points = 200000; // about 4 MB of point lines
+    for (int i = 0; i < Points; ++i)
+        text += "P;  1.00000;  2.00000\r\n";
+    text += ";" + std::string(3 << 20, 'c') + "\n"; // a comment longer than a block
+    text += "O;Polygon;Cora\xE7\xE3o\nP;3.5;4.25"; // no line end at the end
+    WriteBytes(p, text);
+    const TObjList list = ReadChartFile(p.string());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->Name, "Caf\u00C3\u00A9");
+    EXPECT_EQ(list[0]->PointCount(), Points);
+    EXPECT_EQ(list[1]->Name, "Cora\u00E7\u00E3o");
+    const auto *last = dynamic_cast<const TChtPolygon *>(list[1].get());
+    ASSERT_EQ(last->PointCount(), 1);
+    EXPECT_EQ(last->Points[0].Lat, 3.5f);
+    EXPECT_EQ(last->Points[0].Lon, 4.25f);
+
+    // The same file in UTF-8 keeps its letters; a bad point line far on is
+    // named by its line: 1 object line, the points, the comment, then it.
+    text = "O;Polygon;Caf\xC3\xA9\n";
+    for (int i = 0; i < Points; ++i)
+        text += "P;1;2\n";
+    text += ";" + std::string(3 << 20, 'c') + "\nP;1;east\n";
+    WriteBytes(p, text);
+    try {
+        ReadChartFile(p.string());
+        FAIL();
+    } catch (const Error &e) {
+        EXPECT_EQ(std::string(e.what()), "Error in line " + std::to_string(Points + 3) + ": invalid point format.");
+    }
+    text.resize(text.size() - std::string("P;1;east\n").size());
+    WriteBytes(p, text);
+    EXPECT_EQ(ReadChartFile(p.string())[0]->Name, "Caf\u00E9");
+}
+
 TEST(ChtObjectList, MoveFromAppendsInReverse)
 {
     TObjList a, b;
