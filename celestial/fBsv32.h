@@ -229,7 +229,7 @@ private:
     void CheckSextantAltitude(bool artificialHorizon);
     void CheckObservedAltitude(double ho);
 
-    bool m_lopsFileUnreadable = false; // "LOPS.LST" was there but could not be read
+    bool m_lopsFileLeftAsFound = false; // "LOPS.LST" could not be read, or its unread part not be kept aside
 };
 
 } // namespace bsv
