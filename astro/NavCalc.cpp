@@ -116,6 +116,13 @@ private:
 
 } // namespace
 
+void ReduceStoredLongitude(TRetaDeAltura &r)
+{
+    const double d = std::fabs(r.APLon); // NaN fails both tests
+    if (d > 180.0 && d <= 360.0)
+        r.APLon = WrapLongitude(r.APLon);
+}
+
 bool LOPIsPossible(const TRetaDeAltura &r)
 {
     auto within = [](double v, double limit) { return std::fabs(v) <= limit; }; // false for NaN
@@ -184,6 +191,7 @@ bool DecodeRetaDeAltura(const std::uint8_t *bytes, TRetaDeAltura &out)
     r.ArtificialHorizon = rd.u8(OffArtificialHorizon);
     r.Intercept = rd.f64(OffIntercept);
     r.Zn = rd.f64(OffZn);
+    ReduceStoredLongitude(r);
     if (rd.damaged || !LOPIsPossible(r))
         return false;
     out = std::move(r);
@@ -201,16 +209,26 @@ std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops)
     return s;
 }
 
+std::vector<std::optional<TRetaDeAltura>> DecodeRetaDeAlturaRecords(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    const std::size_t whole = bytes.size() / RetaDeAlturaSize;
+    std::vector<std::optional<TRetaDeAltura>> records(whole);
+    for (std::size_t i = 0; i < whole; ++i) {
+        TRetaDeAltura r;
+        if (DecodeRetaDeAltura(p + i * RetaDeAlturaSize, r))
+            records[i] = std::move(r);
+    }
+    return records;
+}
+
 bool DecodeRetaDeAlturaList(std::string_view bytes, std::vector<TRetaDeAltura> &out)
 {
     out.clear();
-    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
-    const std::size_t whole = bytes.size() / RetaDeAlturaSize;
-    for (std::size_t i = 0; i < whole; ++i) {
-        TRetaDeAltura r;
-        if (!DecodeRetaDeAltura(p + i * RetaDeAlturaSize, r))
+    for (auto &r : DecodeRetaDeAlturaRecords(bytes)) {
+        if (!r)
             return false;
-        out.push_back(std::move(r));
+        out.push_back(std::move(*r));
     }
     return bytes.size() % RetaDeAlturaSize == 0;
 }
@@ -307,6 +325,7 @@ bool LineToLOP(std::string_view line, TRetaDeAltura &out, const FormatSettings &
         r.Intercept = t.GetFloat(16);
         r.Zn = t.GetFloat(17);
         r.Comments = Utf8Left(t.GetToken(18), CommentsMaxChars);
+        ReduceStoredLongitude(r);
         if (!LOPIsPossible(r))
             return false;
         out = std::move(r);

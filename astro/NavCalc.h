@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,16 @@ using TRetaDeAlturaBytes = std::array<std::uint8_t, RetaDeAlturaSize>;
 TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r);
 // False (out unspecified) for a damaged record: a length byte beyond its
 // field, a double that is not finite, or values no sight can have
-// (LOPIsPossible).
+// (LOPIsPossible). The assumed longitude is reduced first
+// (ReduceStoredLongitude).
 bool DecodeRetaDeAltura(const std::uint8_t *bytes, TRetaDeAltura &out);
+
+// Earlier builds could store an assumed longitude just past 180 (a LOP
+// transported across it, -181.05 for 178 57 W). Both readers bring a
+// longitude past +-180 and within +-360 into (-180, 180] before they judge
+// the record; one within +-180 is kept as it is, and one beyond +-360 too,
+// for LOPIsPossible to refuse.
+void ReduceStoredLongitude(TRetaDeAltura &r);
 
 // Whether a record can come from a sight: its assumed position on the globe
 // (latitude within +-90, longitude within +-180), an index error and an
@@ -74,8 +83,12 @@ bool LOPIsPossible(const TRetaDeAltura &r);
 
 // Records back to back, as "LOPS.LST" holds them.
 std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);
-// False when the size is not a whole number of records or a record is
-// damaged; out then holds the records before the damage.
+// Each whole record read on its own, in order: the LOP it holds, or nothing
+// when that record is damaged (DecodeRetaDeAltura). One damaged record costs
+// only itself. Bytes after the last whole record are not read.
+std::vector<std::optional<TRetaDeAltura>> DecodeRetaDeAlturaRecords(std::string_view bytes);
+// All or nothing: false when the size is not a whole number of records or a
+// record is damaged; out then holds the records before the damage.
 bool DecodeRetaDeAlturaList(std::string_view bytes, std::vector<TRetaDeAltura> &out);
 
 // ---- the text line ----------------------------------------------------------

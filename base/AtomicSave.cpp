@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t kPiece = 64 * 1024;
 constexpr int kMaxLinks = 40;     // as the kernel's own limit on a chain of links
 constexpr int kNameAttempts = 100;
+constexpr int kAsideNames = 1000; // "<path>.bad" to "<path>.bad1000"
 // A temporary is named ".<target's name><kMarker><kSuffixLength random
 // characters>": hidden, and marked as this program's own, so that no name a
 // user gives a file is ever taken for one.
@@ -309,6 +310,30 @@ void AtomicSave(const std::string &path, std::string_view bytes)
 void AtomicSaveText(const std::string &path, std::string_view utf8Text)
 {
     AtomicSave(path, EncodeFileText(utf8Text));
+}
+
+std::string SaveAside(const std::string &path, std::string_view bytes)
+{
+    for (int n = 1; n <= kAsideNames; ++n) {
+        const std::string name = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+        // O_EXCL: a name anything holds (a link too, unfollowed) is passed by.
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            fail(name, errno);
+        }
+        try {
+            fill(name, name, fd, bytes);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            throw;
+        }
+        ::close(fd);
+        return name;
+    }
+    fail(path + ".bad", EEXIST);
 }
 
 void SetAtomicSaveProbe(AtomicSaveProbe p) { g_probe = p; }

@@ -29,6 +29,14 @@ void AtomicSave(const std::string &path, std::string_view bytes);
 // Encodes the UTF-8 text with EncodeFileText first.
 void AtomicSaveText(const std::string &path, std::string_view utf8Text);
 
+// Keeps bytes aside beside path in a new file that replaces nothing: the
+// first of "<path>.bad", "<path>.bad2", "<path>.bad3", ... that no file,
+// folder or link holds, created by this call, written, flushed and fsync'ed.
+// Returns its name. An earlier copy is never written over, so every damaged
+// file or record a run sets aside stays for the user. Throws InOutError
+// when the copy cannot be made (a half-written one is removed).
+std::string SaveAside(const std::string &path, std::string_view bytes);
+
 // The file a save of path replaces: path with its symbolic links followed.
 // Throws InOutError for a loop of links.
 std::string AtomicSaveTarget(const std::string &path);

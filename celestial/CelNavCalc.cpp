@@ -106,9 +106,43 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
     return f;
 }
 
-TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why)
+namespace {
+
+// A record count with its noun: "1 record", "3 records".
+std::string Count(int n, const char *one, const char *many) { return IntToStr(n) + " " + (n == 1 ? one : many); }
+
+// Keeps the bytes aside beside path; says where, or why not.
+void KeepAside(const std::string &path, std::string_view bytes, TLopsSetAside &aside)
+{
+    try {
+        aside.File = SaveAside(path, bytes);
+    } catch (const std::exception &e) {
+        aside.Failure = e.what();
+    }
+}
+
+// Not a whole number of records: where one record ends and the next begins
+// cannot be trusted, so none is loaded. The file is kept whole under a new
+// name before it leaves its place.
+void KeepDamagedFile(const std::string &path, const std::string &bytes, TLopsSetAside &aside)
+{
+    KeepAside(path, bytes, aside);
+    if (!aside.Failure.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::fprintf(stderr, "brisavant: the damaged %s is kept as %s\n", path.c_str(), aside.File.c_str());
+}
+
+} // namespace
+
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why,
+                          TLopsSetAside *aside)
 {
     lops.clear();
+    TLopsSetAside local;
+    TLopsSetAside &kept = aside ? *aside : local;
+    kept = TLopsSetAside();
     std::string bytes;
     if (const int err = TryReadFileBytes(path, bytes)) {
         if (err == ENOENT)
@@ -117,21 +151,25 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
             *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
-    std::vector<TRetaDeAltura> read;
-    if (!DecodeRetaDeAlturaList(bytes, read)) {
-        // Keep the damaged file for the user: the table is saved over
-        // "LOPS.LST" at exit.
-        std::error_code ec;
-        std::filesystem::rename(path, path + ".bad", ec);
+    if (bytes.size() % RetaDeAlturaSize != 0) {
+        KeepDamagedFile(path, bytes, kept);
         return TLopFileState::Damaged;
     }
-    if (int(read.size()) > MaxLops) {
-        read.resize(MaxLops);
-        lops = std::move(read);
-        return TLopFileState::TooMany;
+    // Each record on its own: the LOPs that fit the table are loaded; every
+    // other record is kept aside, for "LOPS.LST" is written over at exit.
+    const std::vector<std::optional<TRetaDeAltura>> records = DecodeRetaDeAlturaRecords(bytes);
+    std::string notLoaded;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i] && int(lops.size()) < MaxLops) {
+            lops.push_back(*records[i]);
+            continue;
+        }
+        ++(records[i] ? kept.Extra : kept.Refused);
+        notLoaded.append(bytes, i * RetaDeAlturaSize, RetaDeAlturaSize);
     }
-    lops = std::move(read);
-    return TLopFileState::Loaded;
+    if (!notLoaded.empty())
+        KeepAside(path, notLoaded, kept);
+    return kept.Extra > 0 ? TLopFileState::TooMany : TLopFileState::Loaded;
 }
 
 void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops)
@@ -145,6 +183,30 @@ std::string UnreadableLopFileMessage(const std::string &why)
 {
     return "File LOPS.LST cannot be read (" + why +
            ").\nThe saved LOPs are not shown, and the file is left as it is: LOPs saved now are not stored at exit.";
+}
+
+std::string DamagedLopFileNotKeptMessage(const std::string &why)
+{
+    return "File LOPS.LST is corrupted, and it cannot be kept aside (" + why +
+           ").\nThe saved LOPs are not shown, and the file is left as it is: LOPs saved now are not stored at exit.";
+}
+
+std::string SetAsideLopsMessage(const TLopsSetAside &aside)
+{
+    const int n = aside.Refused + aside.Extra;
+    std::string text = Count(n, "record", "records") + " of LOPS.LST " + (n == 1 ? "is" : "are") + " not loaded: ";
+    if (aside.Extra == 0)
+        text += n == 1 ? "it cannot be a LOP." : "they cannot be LOPs.";
+    else if (aside.Refused == 0)
+        text += std::string(n == 1 ? "it comes" : "they come") + " after the first " + IntToStr(MaxLops) + " LOPs.";
+    else
+        text += IntToStr(aside.Refused) + " cannot be " + (aside.Refused == 1 ? "a LOP" : "LOPs") + " and " +
+                IntToStr(aside.Extra) + (aside.Extra == 1 ? " comes" : " come") + " after the first " +
+                IntToStr(MaxLops) + " LOPs.";
+    if (aside.Failure.empty())
+        return text + "\n" + (n == 1 ? "It is" : "They are") + " kept in " + aside.File + ".";
+    return text + "\n" + (n == 1 ? "It" : "They") + " cannot be kept aside (" + aside.Failure +
+           "), so LOPS.LST is left as it is: LOPs saved now are not stored at exit.";
 }
 
 std::string LopListText(const std::vector<TRetaDeAltura> &lops)
@@ -163,13 +225,25 @@ std::string LopListText(const std::vector<TRetaDeAltura> &lops)
     return text;
 }
 
+namespace {
+
+// A line a list may hold besides its LOPs: the header, or one left blank.
+bool IsLopListFrame(const std::string &line)
+{
+    return line == LOPListHeader || line.find_first_not_of(" \t") == std::string::npos;
+}
+
+} // namespace
+
 TLopListRead ReadLopList(const std::string &path, int room)
 {
     TLopListRead out;
     for (const std::string &line : ReadTextFileLines(path)) {
         TRetaDeAltura r;
-        if (!LineToLOP(line, r))
+        if (!LineToLOP(line, r)) {
+            out.Skipped += IsLopListFrame(line) ? 0 : 1;
             continue;
+        }
         if (int(out.Lops.size()) >= room) {
             out.TooMany = true;
             break;
@@ -177,6 +251,12 @@ TLopListRead ReadLopList(const std::string &path, int room)
         out.Lops.push_back(r);
     }
     return out;
+}
+
+std::string SkippedLopLinesMessage(int skipped, const std::string &fileName)
+{
+    return Count(skipped, "line", "lines") + " of " + fileName + (skipped == 1 ? " is not a LOP" : " are not LOPs") +
+           " and " + (skipped == 1 ? "was" : "were") + " skipped.";
 }
 
 std::string EventTimeLine(const std::string &label, int kind, double hours)

@@ -39,21 +39,38 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops);
 
 // ---- "LOPS.LST" ----
 enum class TLopFileState { Loaded, Missing, TooMany, Damaged, Unreadable };
-// Reads the records of path into lops (emptied first). Missing: no file, the
-// table stays empty. TooMany: more than MaxLops records, the first MaxLops are
-// kept. Damaged: a length that is not a whole number of records or a damaged
-// record; the table stays empty and the file is renamed path + ".bad"
-// (replacing an older one) so that the next save does not destroy it.
-// Unreadable: the file is there but cannot be opened or read (permissions,
-// an input/output error); the table stays empty, the file is left alone and
-// why names the system's reason.
-TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr);
+// What a load did not put in the table, and where it went.
+struct TLopsSetAside {
+    int Refused = 0;     // records that cannot be LOPs
+    int Extra = 0;       // LOPs after the first MaxLops
+    std::string File;    // the copy kept beside the file (SaveAside), "" when none was made
+    std::string Failure; // why that copy could not be made, "" when it was or none was needed
+};
+// Reads the records of path into lops (emptied first), each record on its
+// own. Missing: no file, the table stays empty. Loaded: every good record
+// up to MaxLops is loaded; TooMany: more than MaxLops good records, the
+// first MaxLops are. Records that cannot be LOPs, and those after the first
+// MaxLops, are copied together to a new file beside path (see SaveAside) and
+// counted in aside. Damaged: a length that is not a whole number of
+// records; the table stays empty and the whole file is copied aside and
+// removed. A copy never replaces an earlier one. When it cannot be made,
+// aside->Failure says why, and a damaged file stays where it is: the caller
+// must not write over path then. Unreadable: the file is there but cannot
+// be opened or read (permissions, an input/output error); the table stays
+// empty, the file is left alone and why names the system's reason.
+TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr,
+                          TLopsSetAside *aside = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).
 void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops);
 // "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset"
 std::string DamagedLopFileMessage();
 // Why the saved LOPs are not shown and will not be stored in this run.
 std::string UnreadableLopFileMessage(const std::string &why);
+// A damaged file that could not be copied aside: the same consequence.
+std::string DamagedLopFileNotKeptMessage(const std::string &why);
+// How many records were not loaded, why, and where they are kept (or why
+// they could not be kept, and that the file is then left as it is).
+std::string SetAsideLopsMessage(const TLopsSetAside &aside);
 
 // ---- LOP list files ("*.bll") ----
 // The header line and one line per LOP; throws Error("Error saving LOP")
@@ -62,11 +79,16 @@ std::string LopListText(const std::vector<TRetaDeAltura> &lops);
 // The LOPs of a list file, read whole: each line LineToLOP accepts, in file
 // order, at most room of them; TooMany tells that more followed. Throws
 // InOutError when the file cannot be read.
+// Skipped counts the lines read that are not LOPs (the header and blank
+// lines aside).
 struct TLopListRead {
     std::vector<TRetaDeAltura> Lops;
     bool TooMany = false;
+    int Skipped = 0;
 };
 TLopListRead ReadLopList(const std::string &path, int room);
+// "2 lines of watch.bll are not LOPs and were skipped."
+std::string SkippedLopLinesMessage(int skipped, const std::string &fileName);
 
 // ---- report lines ----
 // Label + time + "GMT" + note: below 0 adds 24 with ",day before", above 24

@@ -240,7 +240,7 @@ private:
     };
     TSightCorrection CorrectSight(bool lowerLimb, bool artificialHorizon);
 
-    bool m_lopsFileUnreadable = false; // "LOPS.LST" was there but could not be read
+    bool m_lopsFileLeftAsFound = false; // "LOPS.LST" could not be read, or its unread part not be kept aside
 };
 
 } // namespace bsv

@@ -14,6 +14,7 @@
 #include "widgets/Prompter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -143,6 +144,10 @@ void TFormBsv32::BOpenLOPListClick()
         const TLopListRead read = ReadLopList(file->toStdString(), MaxLops - LopCount);
         for (const TRetaDeAltura &r : read.Lops)
             AppendLop(r);
+        if (read.Skipped > 0) {
+            const std::string name = QFileInfo(*file).fileName().toStdString();
+            prompter().Warning(this, Q(SkippedLopLinesMessage(read.Skipped, name)));
+        }
         if (read.TooMany)
             RaiseTooManyLOPs();
     } catch (...) {
@@ -195,23 +200,30 @@ void TFormBsv32::LoadStoredLOPs()
     Lops.fill(TRetaDeAltura());
     std::vector<TRetaDeAltura> read;
     std::string why;
-    const TLopFileState state = LoadLopFile(LopsFilePath(), read, &why);
-    // What could not be read is never written over.
-    m_lopsFileUnreadable = state == TLopFileState::Unreadable;
+    TLopsSetAside aside;
+    const TLopFileState state = LoadLopFile(LopsFilePath(), read, &why, &aside);
+    // What could not be read, or not be kept aside, is never written over.
+    m_lopsFileLeftAsFound = state == TLopFileState::Unreadable || !aside.Failure.empty();
     for (const auto &r : read)
         Lops[LopCount++] = r;
     if (state == TLopFileState::Damaged)
-        prompter().ErrorBox(this, Q(DamagedLopFileMessage()));
+        prompter().ErrorBox(this, Q(aside.Failure.empty() ? DamagedLopFileMessage()
+                                                          : DamagedLopFileNotKeptMessage(aside.Failure)));
     else if (state == TLopFileState::Unreadable)
         prompter().ErrorBox(this, Q(UnreadableLopFileMessage(why)));
-    else if (state == TLopFileState::TooMany)
+    // Kept aside, nothing is lost: a warning. Not kept: an error.
+    if (aside.Refused + aside.Extra > 0 && aside.Failure.empty())
+        prompter().Warning(this, Q(SetAsideLopsMessage(aside)));
+    else if (aside.Refused + aside.Extra > 0)
+        prompter().ErrorBox(this, Q(SetAsideLopsMessage(aside)));
+    if (state == TLopFileState::TooMany)
         RaiseTooManyLOPs();
 }
 
 void TFormBsv32::StoreLOPs()
 {
-    if (m_lopsFileUnreadable) {
-        std::fprintf(stderr, "LOPS.LST not saved: it could not be read at start-up\n");
+    if (m_lopsFileLeftAsFound) {
+        std::fprintf(stderr, "LOPS.LST not saved: it is left as it was found at start-up\n");
         return;
     }
     try {

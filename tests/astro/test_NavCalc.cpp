@@ -187,6 +187,64 @@ TEST(LOPRecord, DamagedRecordsAreRefused)
     EXPECT_EQ(list.size(), 1u);
 }
 
+// One damaged record costs only itself; a tail shorter than a record is not
+// read.
+TEST(LOPRecord, EachRecordOfAListIsReadOnItsOwn)
+{
+    std::string bad = kGolden;
+    bad[1] = static_cast<char>(200); // name length beyond its field
+    const auto records = DecodeRetaDeAlturaRecords(kGolden + bad + kGolden + "tail");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_TRUE(records[0].has_value());
+    EXPECT_FALSE(records[1].has_value());
+    ASSERT_TRUE(records[2].has_value());
+    expectSame(*records[2], goldenRecord());
+    EXPECT_TRUE(DecodeRetaDeAlturaRecords("").empty());
+    EXPECT_TRUE(DecodeRetaDeAlturaRecords(kGolden.substr(0, 418)).empty());
+}
+
+// An earlier build moved a LOP across 180 without wrapping and stored its
+// assumed longitude as -181.05 (+W), which is 178 57 W. Both readers bring
+// a longitude past 180 and within 360 into (-180, 180]; one within 180 is
+// kept as it stands, one beyond 360 is still refused.
+TEST(LOPRecord, LongitudesPast180AreReducedByBothReaders)
+{
+    const struct Case {
+        double stored;
+        bool possible;
+        double read; // by hand
+    } cases[] = {
+        {-181.05, true, 178.95}, // 360 - 181.05
+        {181.05, true, -178.95},
+        {359.5, true, -0.5},
+        {-360, true, 0},
+        {-180, true, -180},
+        {179.999, true, 179.999},
+        {360.5, false, 0},
+        {-401.7, false, 0},
+    };
+    FormatSettings fs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string bytes = kGolden;
+        std::memcpy(&bytes[89], &c.stored, 8); // the AP longitude, as the writer lays it
+        TRetaDeAltura back;
+        ASSERT_EQ(DecodeRetaDeAltura(bytesOf(bytes), back), c.possible);
+        if (c.possible) {
+            EXPECT_NEAR(back.APLon, c.read, 1e-12);
+            EXPECT_EQ(back.Intercept, -2.5);
+        }
+        TRetaDeAltura r = goldenRecord();
+        r.APLon = c.stored;
+        const std::string line = LOPToLine(r, fs);
+        ASSERT_NE(line, LOPToLineError);
+        ASSERT_EQ(LineToLOP(line, back, fs), c.possible) << line;
+        if (c.possible) {
+            EXPECT_NEAR(back.APLon, c.read, 1e-9);
+        }
+    }
+}
+
 TEST(LOPLine, WritesTheNineteenFields)
 {
     FormatSettings fs; // dd/mm/yyyy hh:mm:ss

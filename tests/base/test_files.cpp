@@ -382,3 +382,37 @@ TEST_F(AtomicSaveTest, AFileTheUserMayNotWriteIsNotReplaced)
     AtomicSave((dir / "link.bsv").string(), "mine again");
     EXPECT_EQ(ReadFileBytes(path), "mine again");
 }
+
+// A copy kept aside takes the first name nothing holds and never writes
+// over what is there: an earlier copy, a folder, a link (not followed, so
+// the file it names is not made either). A folder the user may not write
+// fails it, and nothing is left.
+TEST_F(AtomicSaveTest, SaveAsideReplacesNothing)
+{
+    const std::string path = (dir / "LOPS.LST").string();
+    auto at = [&](const char *name) { return (dir / name).string(); };
+    EXPECT_EQ(SaveAside(path, "first"), at("LOPS.LST.bad"));
+    EXPECT_EQ(SaveAside(path, "second"), at("LOPS.LST.bad2"));
+    fs::create_directory(dir / "LOPS.LST.bad3");
+    fs::create_symlink(dir / "linked", dir / "LOPS.LST.bad4");
+    EXPECT_EQ(SaveAside(path, "third"), at("LOPS.LST.bad5"));
+    EXPECT_EQ(ReadFileBytes(at("LOPS.LST.bad")), "first");
+    EXPECT_EQ(ReadFileBytes(at("LOPS.LST.bad2")), "second");
+    EXPECT_EQ(ReadFileBytes(at("LOPS.LST.bad5")), "third");
+    EXPECT_TRUE(fs::is_directory(dir / "LOPS.LST.bad3"));
+    EXPECT_TRUE(fs::is_symlink(dir / "LOPS.LST.bad4"));
+    EXPECT_FALSE(fs::exists(dir / "linked"));
+
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    bsv::test::NoFileOverride asUser;
+    if (!asUser.Works())
+        GTEST_SKIP() << "this system lets the tests write a read-only folder";
+    try {
+        SaveAside(path, "fourth");
+        ADD_FAILURE() << "kept aside in a read-only folder";
+    } catch (const InOutError &e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + at("LOPS.LST.bad6") + ": Permission denied");
+    }
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"LOPS.LST.bad", "LOPS.LST.bad2", "LOPS.LST.bad3",
+                                                   "LOPS.LST.bad4", "LOPS.LST.bad5"}));
+}

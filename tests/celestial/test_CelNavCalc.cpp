@@ -167,17 +167,23 @@ TEST_F(LopFile, LongFileKeepsTheFirstTwenty)
     EXPECT_EQ(TooManyLopsMessage(), "Too many LOPs. Max=20");
 }
 
-TEST_F(LopFile, DamagedFileIsKeptAsBadAndTableEmpty)
+// A file that is not whole records is copied aside whole under a new name
+// each time, and an earlier copy stays as it was.
+TEST_F(LopFile, DamagedFileIsKeptAsideAndTableEmpty)
 {
+    std::ofstream(path + ".bad") << "older";
+    int copy = 2;
     for (const std::string &bytes : {EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}) + "xyz", std::string(100, 'a')}) {
         Write(bytes);
-        std::filesystem::remove(path + ".bad");
-        std::ofstream(path + ".bad") << "older";
         std::vector<TRetaDeAltura> lops;
-        EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Damaged);
+        TLopsSetAside aside;
+        EXPECT_EQ(LoadLopFile(path, lops, nullptr, &aside), TLopFileState::Damaged);
         EXPECT_TRUE(lops.empty());
         EXPECT_FALSE(std::filesystem::exists(path));
-        EXPECT_EQ(ReadFileBytes(path + ".bad"), bytes);
+        EXPECT_EQ(aside.File, path + ".bad" + std::to_string(copy++));
+        EXPECT_EQ(aside.Failure, "");
+        EXPECT_EQ(ReadFileBytes(aside.File), bytes);
+        EXPECT_EQ(ReadFileBytes(path + ".bad"), "older");
     }
     EXPECT_EQ(DamagedLopFileMessage(), "File LOPS.LST is corrupted\n\rLOPs list reset");
 }

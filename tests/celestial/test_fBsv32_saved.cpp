@@ -20,6 +20,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <set>
 
 using namespace bsv;
 using namespace bsv::test;
@@ -47,6 +49,20 @@ void WriteFile(const std::string &path, const std::string &bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// One record as the program's writer lays it in "LOPS.LST".
+std::string Rec(const TRetaDeAltura &r)
+{
+    const TRetaDeAlturaBytes b = EncodeRetaDeAltura(r);
+    return std::string(b.begin(), b.end());
+}
+
+TRetaDeAltura Absurd()
+{
+    TRetaDeAltura r = Lop(10, 20, 6, 0);
+    r.Intercept = 99999999953.5;
+    return r;
 }
 
 } // namespace
@@ -322,32 +338,299 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
 }
 
 // LOPs that no sight can give (an intercept of 99999999953.5 NM, an AP at
-// latitude 267) never reach the table: "LOPS.LST" holding one counts as
-// damaged, and a LOP list skips its line as it skips any line it cannot read.
+// latitude 267) never reach the table, and cost only themselves: in
+// "LOPS.LST" such a record is kept aside in a file beside it and the user is
+// told where; a LOP list skips its line and says so.
 TEST_F(CelestialWindow, ImpossibleLopsAreNotLoaded)
 {
-    TRetaDeAltura absurd = Lop(10, 20, 6, 0);
-    absurd.Intercept = 99999999953.5;
+    const TRetaDeAltura absurd = Absurd();
     WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(10, 20, 6, 0), absurd}));
+    Mark();
     Open();
-    EXPECT_EQ(w->LopCount, 0);
-    ASSERT_FALSE(prompts.asked.empty());
-    EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
-    EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
+    ASSERT_EQ(w->LopCount, 1);
+    EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, 6);
+    ASSERT_EQ(prompts.asked.size(), mark + 1);
+    EXPECT_EQ(prompts.asked.back().kind, PromptKind::Warning);
+    EXPECT_EQ(prompts.asked.back().text.toStdString(),
+              "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt is kept in " + LopsPath() + ".bad.");
+    EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad"), Rec(absurd));
 
     TRetaDeAltura offTheGlobe = Lop(10, 20, 6, 0);
     offTheGlobe.APLat = 267.7;
     const QString file = QDir(dir.path()).filePath("mixed.bll");
     WriteFile(file.toStdString(), LopListText({Lop(10, 20, 6, 0), absurd, offTheGlobe, Lop(10, 20, 6, 90)}));
-    prompts.expectText(PromptKind::OpenFile, file);
+    prompts.expectText(PromptKind::OpenFile, file).expect(PromptKind::Question, Answer::Yes);
     Mark();
     Click(w->BOpenLOPList);
     EXPECT_EQ(ErrorSinceMark(), QString());
     ASSERT_EQ(w->LopCount, 2);
     EXPECT_DOUBLE_EQ(w->Lops[1].Zn, 90);
+    EXPECT_EQ(prompts.asked.back().kind, PromptKind::Warning);
+    EXPECT_EQ(prompts.asked.back().text, "2 lines of mixed.bll are not LOPs and were skipped.");
     Click(w->BCalcPosAstronomica);
     ASSERT_EQ(ErrorSinceMark(), QString());
     EXPECT_NEAR(w->Fix.Lat, 10.1, 1e-9);
+}
+
+// Three Aries LOPs saved by the earlier build, one of them moved 60 NM east
+// across 180 in the LOP dialog, which stored its AP longitude unwrapped:
+// -181.05 (+W), that is 178 57.0 W. Its "LOPS.LST" and a LOP list it wrote
+// open whole, that LOP at 178 57.0 W, and the file is stored back whole.
+TEST_F(CelestialWindow, LopsTheEarlierBuildStoredAcross180Open)
+{
+    Open();
+    SaveAriesLop(25, 179.5, 9);
+    SaveAriesLop(25, -179.5, 9);
+    SaveAriesLop(24.5, -179.9, 12);
+    w->Lops[2].APLon = -181.05; // as the earlier build's transport left it
+    const std::vector<TRetaDeAltura> saved(w->Lops.begin(), w->Lops.begin() + 3);
+    w.reset(); // stored by the program's own writer
+    ASSERT_EQ(std::filesystem::file_size(LopsPath()), 3 * RetaDeAlturaSize);
+    const QString list = QDir(dir.path()).filePath("earlier.bll");
+    WriteFile(list.toStdString(), LopListText(saved));
+
+    Mark();
+    Open();
+    EXPECT_EQ(prompts.asked.size(), mark) << prompts.lastText().toStdString();
+    ASSERT_EQ(w->LopCount, 3);
+    ShowPage(TFormBsv32::PageFix);
+    EXPECT_EQ(w->GridRetasPosicao->Cell(2, 3), QString::fromUtf8("178\xC2\xB0" "57.0'W"));
+    EXPECT_NEAR(w->Lops[2].APLon, 178.95, 1e-12);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w->Lops[i].Intercept, saved[std::size_t(i)].Intercept) << i;
+        EXPECT_EQ(w->Lops[i].Zn, saved[std::size_t(i)].Zn) << i;
+    }
+    EXPECT_EQ(w->Lops[1].APLon, -179.5);
+    EXPECT_FALSE(std::filesystem::exists(LopsPath() + ".bad"));
+
+    prompts.expectText(PromptKind::OpenFile, list).expect(PromptKind::Question, Answer::Yes);
+    Mark();
+    Click(w->BOpenLOPList);
+    ASSERT_EQ(prompts.asked.size(), mark + 2); // the file and "Clear current LOPs?", no skipped line
+    ASSERT_EQ(w->LopCount, 3);
+    EXPECT_NEAR(w->Lops[2].APLon, 178.95, 1e-9);
+    EXPECT_EQ(w->GridRetasPosicao->Cell(2, 3), QString::fromUtf8("178\xC2\xB0" "57.0'W"));
+    w.reset();
+    std::vector<TRetaDeAltura> back;
+    EXPECT_EQ(LoadLopFile(LopsPath(), back), TLopFileState::Loaded);
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_NEAR(back[2].APLon, 178.95, 1e-9);
+}
+
+// "LOPS.LST" as the program's writer lays it, record by record, and what
+// may stand beside it. Each record that is a LOP and fits the table loads;
+// every other is copied, in file order, to a new file beside it that
+// replaces nothing; the user is told how many and where, once; at exit the
+// file holds the LOPs loaded, and the next window has nothing to tell.
+TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
+{
+    TRetaDeAltura offTheGlobe = Lop(11, 20, 6, 0);
+    offTheGlobe.APLon = 401.7;
+    TRetaDeAltura noAzimuth = Lop(12, 20, 6, 0);
+    noAzimuth.Zn = std::numeric_limits<double>::quiet_NaN();
+    const std::string garbage(RetaDeAlturaSize, 'a'); // a name 97 bytes long
+    std::vector<std::string> lop;                    // LOP i: latitude i
+    for (int i = 0; i < 22; ++i)
+        lop.push_back(Rec(Lop(i, 0, 1, 10)));
+    std::vector<std::string> absurdAnd22 = {Rec(Absurd())};
+    absurdAnd22.insert(absurdAnd22.end(), lop.begin(), lop.end());
+    std::vector<int> oneTo20;
+    for (int i = 1; i <= 20; ++i)
+        oneTo20.push_back(i);
+    const std::vector<int> zeroTo19 = [&] {
+        std::vector<int> v;
+        for (int i : oneTo20)
+            v.push_back(i - 1);
+        return v;
+    }();
+
+    const struct Case {
+        const char *what;
+        std::vector<std::string> records;
+        std::vector<int> loaded; // indexes of the records in the table
+        std::vector<int> aside;  // indexes of the records in the copy
+        bool earlierCopies;      // "LOPS.LST.bad" (a file) and "LOPS.LST.bad2" (a folder) are there
+        const char *copy;
+        const char *told; // followed by the copy's path and "."
+        bool tooMany;
+    } cases[] = {
+        {"one of three cannot be a LOP", {lop[0], Rec(Absurd()), lop[1]}, {0, 2}, {1}, false, "LOPS.LST.bad",
+         "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt is kept in ", false},
+        {"earlier copies and a folder are passed by", {Rec(offTheGlobe), lop[0], Rec(noAzimuth)}, {1}, {0, 2}, true,
+         "LOPS.LST.bad3", "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in ", false},
+        {"no record is a LOP", {garbage, garbage}, {}, {0, 1}, false, "LOPS.LST.bad",
+         "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in ", false},
+        {"21 LOPs", {lop.begin(), lop.begin() + 21}, zeroTo19, {20}, false, "LOPS.LST.bad",
+         "1 record of LOPS.LST is not loaded: it comes after the first 20 LOPs.\nIt is kept in ", true},
+        {"22 LOPs after one that is not", absurdAnd22, oneTo20, {0, 21, 22}, false, "LOPS.LST.bad",
+         "3 records of LOPS.LST are not loaded: 1 cannot be a LOP and 2 come after the first 20 LOPs.\n"
+         "They are kept in ",
+         true},
+    };
+    const std::filesystem::path folder = dir.path().toStdString();
+    auto join = [](const std::vector<std::string> &records, const std::vector<int> &which) {
+        std::string s;
+        for (int i : which)
+            s += records[std::size_t(i)];
+        return s;
+    };
+    auto namesBeside = [&] {
+        std::set<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(e.path());
+        if (c.earlierCopies) {
+            WriteFile((folder / "LOPS.LST.bad").string(), "older");
+            std::filesystem::create_directory(folder / "LOPS.LST.bad2");
+        }
+        std::vector<int> all(c.records.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = int(i);
+        WriteFile(LopsPath(), join(c.records, all));
+
+        Mark();
+        Open();
+        const std::string copy = (folder / c.copy).string();
+        std::vector<std::pair<PromptKind, std::string>> told, expected = {{PromptKind::Warning, c.told + copy + "."}};
+        if (c.tooMany)
+            expected.push_back({PromptKind::Error, "Too many LOPs. Max=20"});
+        for (std::size_t i = mark; i < prompts.asked.size(); ++i)
+            told.push_back({prompts.asked[i].kind, prompts.asked[i].text.toStdString()});
+        EXPECT_EQ(told, expected);
+        ASSERT_EQ(w->LopCount, int(c.loaded.size()));
+        for (int k = 0; k < w->LopCount; ++k)
+            EXPECT_EQ(Rec(w->Lops[k]), c.records[std::size_t(c.loaded[std::size_t(k)])]) << "LOP " << k + 1;
+        ShowPage(TFormBsv32::PageFix);
+        EXPECT_EQ(w->GridRetasPosicao->rowCount(), 1 + w->LopCount);
+        EXPECT_EQ(ReadFileBytes(copy), join(c.records, c.aside));
+        if (c.earlierCopies) {
+            EXPECT_EQ(ReadFileBytes((folder / "LOPS.LST.bad").string()), "older");
+            EXPECT_TRUE(std::filesystem::is_directory(folder / "LOPS.LST.bad2"));
+        }
+        w.reset();
+        EXPECT_EQ(ReadFileBytes(LopsPath()), join(c.records, c.loaded));
+
+        const std::set<std::string> names = namesBeside();
+        Mark();
+        Open();
+        EXPECT_EQ(prompts.asked.size(), mark);
+        EXPECT_EQ(w->LopCount, int(c.loaded.size()));
+        w.reset();
+        EXPECT_EQ(namesBeside(), names);
+    }
+}
+
+// A file that is not whole records loads nothing, and is kept whole beside
+// itself under a new name each time: an earlier copy is never replaced.
+TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
+{
+    WriteFile(LopsPath() + ".bad", "older");
+    const std::string damaged[] = {Rec(Lop(1, 2, 3, 4)) + "tail", Rec(Lop(5, 6, 7, 8)).substr(0, 200)};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        WriteFile(LopsPath(), damaged[i]);
+        Mark();
+        Open();
+        EXPECT_EQ(w->LopCount, 0);
+        ASSERT_EQ(prompts.asked.size(), mark + 1);
+        EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+        EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad"), "older");
+        EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad" + std::to_string(i + 2)), damaged[i]);
+        w.reset();
+        EXPECT_EQ(ReadFileBytes(LopsPath()), "");
+    }
+}
+
+// When what is not loaded cannot be kept aside (here the folder may not be
+// written while the window opens), the user is told why, the LOPs that can
+// be read are shown, and "LOPS.LST" is left as it was at exit, whatever this
+// run saved.
+TEST_F(CelestialWindow, WhatCannotBeKeptAsideLeavesLopsLstAsItWas)
+{
+    const std::string folder = dir.path().toStdString();
+    const std::string bad = LopsPath() + ".bad";
+    const struct Case {
+        const char *what;
+        std::string bytes;
+        int loaded;
+        std::string told;
+    } cases[] = {
+        {"a record that cannot be a LOP", Rec(Lop(10, 20, 6, 0)) + Rec(Absurd()), 1,
+         "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt cannot be kept aside (Cannot write " + bad +
+             ": Permission denied), so LOPS.LST is left as it is: LOPs saved now are not stored at exit."},
+        {"not whole records", Rec(Lop(10, 20, 6, 0)) + "tail", 0,
+         "File LOPS.LST is corrupted, and it cannot be kept aside (Cannot write " + bad +
+             ": Permission denied).\nThe saved LOPs are not shown, and the file is left as it is: LOPs saved now "
+             "are not stored at exit."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(LopsPath(), c.bytes);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        {
+            NoFileOverride asUser;
+            if (!asUser.Works()) {
+                std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                GTEST_SKIP() << "this system lets the tests write a read-only folder";
+            }
+            Mark();
+            Open();
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            ASSERT_EQ(prompts.asked.size(), mark + 1);
+            EXPECT_EQ(prompts.asked.back().kind, PromptKind::Error);
+            EXPECT_EQ(prompts.asked.back().text.toStdString(), c.told);
+            EXPECT_EQ(w->LopCount, c.loaded);
+            SaveAriesLop(30, 60, 41); // saved in this run, the folder writable again
+            w.reset();
+        }
+        EXPECT_EQ(ReadFileBytes(LopsPath()), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(bad));
+    }
+}
+
+// A LOP list says how many of its lines it skipped; its header and blank
+// lines are not counted.
+TEST_F(CelestialWindow, LopListSaysHowManyLinesItSkipped)
+{
+    const std::string first = LOPToLine(Lop(10, 20, 6, 0)), second = LOPToLine(Lop(10, 20, 6, 90));
+    const struct Case {
+        const char *what;
+        std::vector<std::string> lines;
+        const char *told; // "" for nothing
+    } cases[] = {
+        {"the header, LOPs and blank lines", {LOPListHeader, first, "", "   ", second}, ""},
+        {"a line that is not a LOP", {LOPListHeader, first, "not a LOP", second},
+         "1 line of list.bll is not a LOP and was skipped."},
+        {"a LOP no sight can give and a line cut short", {first, LOPToLine(Absurd()), second.substr(0, 40), second},
+         "2 lines of list.bll are not LOPs and were skipped."},
+    };
+    Open();
+    const QString file = QDir(dir.path()).filePath("list.bll");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (const std::string &line : c.lines)
+            text += line + "\r\n";
+        WriteFile(file.toStdString(), text);
+        w->LopCount = 0;
+        prompts.expectText(PromptKind::OpenFile, file);
+        Mark();
+        Click(w->BOpenLOPList);
+        EXPECT_EQ(w->LopCount, 2);
+        QStringList warnings;
+        for (std::size_t i = mark; i < prompts.asked.size(); ++i)
+            if (prompts.asked[i].kind != PromptKind::OpenFile)
+                warnings << prompts.asked[i].text;
+        EXPECT_EQ(warnings, *c.told ? QStringList{c.told} : QStringList{});
+        if (*c.told) {
+            EXPECT_EQ(prompts.asked.back().kind, PromptKind::Warning);
+        }
+    }
 }
 
 // A "LOPS.LST" that is there but cannot be read is neither shown nor written
