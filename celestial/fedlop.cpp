@@ -3,6 +3,7 @@
 #include "astro/Trigonom.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
+#include "base/MathUtil.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 #include "widgets/Command.h"
@@ -238,8 +239,10 @@ void TDlgEditLOP::BTransportaRetaClick()
     const double lat = m_lop.APLat + CosD(*dir) * d;
     if (std::fabs(lat) > 90.0)
         throw Error("A LOP cannot be transported beyond a pole");
-    // Across 180 the longitude comes round to the other side.
-    m_lop.APLon = WrapLongitude(m_lop.APLon - SinD(*dir) * d / cosLat);
+    // Across 180 the longitude comes round to the other side; a move that
+    // overflows fails before the AP changes, rather than leaving it NaN.
+    const double dLon = CheckFinite(SinD(*dir) * d / cosLat);
+    m_lop.APLon = WrapLongitude(m_lop.APLon - dLon);
     m_lop.APLat = lat;
     ShowLOP();
     const std::string msg = "LOP transported " + F41(*dist) + " NM in direction " + F41(*dir) + " T";

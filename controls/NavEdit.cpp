@@ -357,8 +357,15 @@ QSize TKvPositionEdit::minimumSizeHint() const { return sizeHint(); }
 
 double TKvPositionEdit::Position() const
 {
+    // The position as the fields show it once left (Validate, then
+    // FieldExited): Enter takes a dialog's default button without leaving
+    // the field typed in, and 99°N or 90°05'N is no position.
+    const int degrees = ShownOnExit(m_degrees);
+    const bool atMax = m_type != TPositionType::ptAngle && degrees == m_degrees->MaxValue();
+    const int minutes = atMax ? 0 : ShownOnExit(m_minutes);
+    const int fraction = atMax ? 0 : ShownOnExit(m_fraction);
     const double scale = std::pow(10.0, m_fraction->MaxDigits());
-    double x = m_degrees->GetValue() + (m_minutes->GetValue() + m_fraction->GetValue() / scale) / 60.0;
+    double x = degrees + (minutes + fraction / scale) / 60.0;
     const QString letter = m_letter->text();
     if ((m_type == TPositionType::ptNS && letter == QLatin1String("S")) ||
         (m_type == TPositionType::ptWE && letter == QLatin1String("E")))

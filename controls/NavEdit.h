@@ -110,6 +110,7 @@ public:
     explicit TKvPositionEdit(QWidget *parent = nullptr);
 
     // Degrees; negative for "S" (ptNS) and "E" (ptWE); ptAngle is never negative.
+    // The value the fields show once left, also while one is still typed in.
     double Position() const;
     void SetPosition(double x);
     // For example "043°52.3'W" or "23°22.30'S"; no letter for ptAngle.

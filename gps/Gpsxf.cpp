@@ -8,8 +8,10 @@
 #include "base/TextCodec.h"
 
 #include "widgets/UiUtils.h"
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stdexcept>
 
 namespace bsv {
 
@@ -140,6 +142,52 @@ std::string UpperText(const std::string &s)
     return u;
 }
 
+// A position field that no receiver writes: the sentence is damaged (two
+// digits swapped keep the XOR checksum), not a receiver without a fix.
+class DamagedField : public std::runtime_error {
+public:
+    DamagedField() : std::runtime_error("damaged position field") {}
+};
+
+bool AllDigits(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An NMEA latitude (ddmm.mmmm: degreeDigits 2, up to 90) or longitude
+// (dddmm.mmmm: 3, up to 180) with its hemisphere field; `letters` gives
+// the positive letter, then the negative one ("NS", "WE"). An empty field
+// is a receiver without a fix and fails as any unreadable field does;
+// anything else must be digits with at most degreeDigits degrees, minutes
+// below 60, a value on the globe and one of the two letters, or the whole
+// sentence is damaged.
+double NmeaAngle(const std::string &field, const std::string &hemisphere, int degreeDigits, int limit,
+                 const char *letters)
+{
+    const std::string f = Trim(field);
+    if (f.empty())
+        throw ConvertError("No position");
+    const std::size_t point = f.find('.');
+    const std::string_view whole = std::string_view(f).substr(0, point);
+    const std::string_view fraction =
+        point == std::string::npos ? std::string_view() : std::string_view(f).substr(point + 1);
+    if (whole.empty() || whole.size() > std::size_t(degreeDigits) + 2 || !AllDigits(whole) || !AllDigits(fraction))
+        throw DamagedField();
+    const std::size_t degreeLength = whole.size() > 2 ? whole.size() - 2 : 0;
+    int degrees = 0;
+    for (char c : whole.substr(0, degreeLength))
+        degrees = degrees * 10 + (c - '0');
+    const double minutes = StrToFloat(std::string(whole.substr(degreeLength)) + "." + std::string(fraction) + "0");
+    if (minutes >= 60 || degrees > limit || (degrees == limit && minutes > 0))
+        throw DamagedField();
+    const std::string h = UpperText(Trim(hemisphere));
+    if (h.size() != 1 || (h[0] != letters[0] && h[0] != letters[1]))
+        throw DamagedField();
+    // The text is within the limit; the conversion must not round past it.
+    const double value = std::min(NmeaDegMinToDegrees(StrToFloat(f)), double(limit));
+    return h[0] == letters[1] ? -value : value;
+}
+
 // A float field; an empty one reads as 0 where `emptyIsZero`.
 double FloatField(const TStringTokenizer &t, int i, bool emptyIsZero = false)
 {
@@ -259,14 +307,18 @@ void TGpsInterface::ProcessSentence()
         return;
     if (!(AcceptedMessages & NmeaSet(kind)))
         return;
-    if (!TakeOffChecksum(s))
+    // A damaged sentence leaves no trace but its count: no fix, no beep,
+    // no event, no history entry.
+    if (!TakeOffChecksum(s)) {
+        ++DamagedSentences;
         return;
+    }
     {
         TStringTokenizer t(s, ",");
-        if (kind == nmGLL)
-            ParseGLL(t);
-        else
-            ParseRMC(t);
+        if ((kind == nmGLL ? ParseGLL(t) : ParseRMC(t)) == TParseResult::Damaged) {
+            ++DamagedSentences;
+            return;
+        }
     }
     if (m_speedAverage)
         m_speedAverage->AddPosition(m_position);
@@ -305,15 +357,11 @@ TDateTime TGpsInterface::DateForTimeOfDay(TDateTime timeOfDay) const
     return t;
 }
 
-bool TGpsInterface::ParseGLL(const TStringTokenizer &t)
+TGpsInterface::TParseResult TGpsInterface::ParseGLL(const TStringTokenizer &t)
 {
     try {
-        double lat = NmeaDegMinToDegrees(t.GetFloat(1));
-        if (UpperText(t.GetToken(2)) == "S")
-            lat = -lat;
-        double lon = NmeaDegMinToDegrees(t.GetFloat(3));
-        if (UpperText(t.GetToken(4)) == "E")
-            lon = -lon;
+        const double lat = NmeaAngle(t.GetToken(1), t.GetToken(2), 2, 90, "NS");
+        const double lon = NmeaAngle(t.GetToken(3), t.GetToken(4), 3, 180, "WE");
         const TDateTime tod = ParseTime(t.GetToken(5));
         const std::string status = t.GetToken(6);
         LastMessage = nmGLL;
@@ -321,22 +369,20 @@ bool TGpsInterface::ParseGLL(const TStringTokenizer &t)
         m_position.Lon = lon;
         m_position.GMTTime = DateForTimeOfDay(tod);
         m_position.Valid = Upper(status) == 'A';
-        return true;
+        return TParseResult::Taken;
+    } catch (const DamagedField &) {
+        return TParseResult::Damaged;
     } catch (const std::exception &) {
         MarkNoFix(t, 6);
-        return false;
+        return TParseResult::Failed;
     }
 }
 
-bool TGpsInterface::ParseRMC(const TStringTokenizer &t)
+TGpsInterface::TParseResult TGpsInterface::ParseRMC(const TStringTokenizer &t)
 {
     try {
-        double lat = NmeaDegMinToDegrees(t.GetFloat(3));
-        if (UpperText(t.GetToken(4)) == "S")
-            lat = -lat;
-        double lon = NmeaDegMinToDegrees(t.GetFloat(5));
-        if (UpperText(t.GetToken(6)) == "E")
-            lon = -lon;
+        const double lat = NmeaAngle(t.GetToken(3), t.GetToken(4), 2, 90, "NS");
+        const double lon = NmeaAngle(t.GetToken(5), t.GetToken(6), 3, 180, "WE");
         if (t.GetToken(1).empty())
             throw Error("Invalid time");
         const TDateTime tod = ParseTime(t.GetToken(1));
@@ -357,10 +403,12 @@ bool TGpsInterface::ParseRMC(const TStringTokenizer &t)
         m_haveRmc = true;
         m_lastRmcTime = m_position.GMTTime;
         m_lastRmcReadAt = NowUTCSource ? NowUTCSource() : NowUTC();
-        return true;
+        return TParseResult::Taken;
+    } catch (const DamagedField &) {
+        return TParseResult::Damaged;
     } catch (const std::exception &) {
         MarkNoFix(t, 2);
-        return false;
+        return TParseResult::Failed;
     }
 }
 

@@ -111,6 +111,10 @@ public:
     double CourseOverGround = 0;        // degrees true, RMC field 8
     bool CourseOverGroundValid = false; // the last RMC carried a course
     TNMeaMessage LastMessage = nmNONE;
+    // Sentences of an accepted kind dropped as damaged: a checksum that does
+    // not match, or a position no receiver writes (a latitude past 90, a
+    // longitude past 180, minutes of 60 or more, too many degree digits).
+    int DamagedSentences = 0;
 
     // Framing state, kept between received-data events.
     const std::string &Sentence() const { return m_sentence; }
@@ -127,8 +131,11 @@ public:
     std::function<TDateTime()> NowUTCSource;
 
 private:
-    bool ParseGLL(const TStringTokenizer &t);
-    bool ParseRMC(const TStringTokenizer &t);
+    // Taken: the fix is read; Failed: a field could not be read (no fix,
+    // a bad time), the position stays; Damaged: the sentence is dropped.
+    enum class TParseResult { Taken, Failed, Damaged };
+    TParseResult ParseGLL(const TStringTokenizer &t);
+    TParseResult ParseRMC(const TStringTokenizer &t);
     void MarkNoFix(const TStringTokenizer &t, int statusField);
     TDateTime DateForTimeOfDay(TDateTime timeOfDay) const;
     [[noreturn]] void RaiseCommError() const;

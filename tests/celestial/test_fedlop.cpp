@@ -211,6 +211,28 @@ TEST_F(LopDialog, TransportErrorsAndCancelDiscardingMoves)
     EXPECT_DOUBLE_EQ(w->Lops[0].APLon, 10);
 }
 
+// Along a parallel near a pole a huge distance overflowed the longitude: the
+// AP became NaN, a record LOPS.LST cannot take back. It fails as an overflow
+// and the AP stays.
+TEST_F(LopDialog, TransportThatOverflowsTheLongitudeFails)
+{
+    w->Lops[0].APLat = 89.5; // 1e308 / 60 / cos 89.5 = 1.9e308, past the largest double
+    Edit([&](TDlgEditLOP &d) {
+        d.PageControl->setCurrentIndex(2);
+        Type(d.EdTransDist, "1e308");
+        Type(d.EdTransDir, "90");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Mark();
+        Click(d.BTransportaReta);
+        EXPECT_EQ(ErrorSinceMark(), "Floating point overflow");
+        EXPECT_EQ(d.LLon->text().toStdString(), AngleToStrDM1(10, "WE"));
+        Click(d.BOK);
+    });
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLon, 10);
+    EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 89.5);
+    EXPECT_EQ(w->Lops[0].Comments, "first");
+}
+
 TEST_F(LopDialog, EditButtonOpensTheSelectedRowOnly)
 {
     int runs = 0;

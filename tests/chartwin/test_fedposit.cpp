@@ -152,6 +152,47 @@ TEST_F(EditPosition, UnreadableDateKeepsTheDialogOpenWithTheEdits)
     EXPECT_DOUBLE_EQ(p.Time, EncodeDate(2026, 2, 28));
 }
 
+// Enter takes the default button without leaving the field typed in, so the
+// limits a field keeps when it is left were skipped: 99°N, 89°70'N or
+// 90°05'N reached the point, and the desktop saved with it no longer opened.
+// Enter takes the position as the fields show it once left.
+TEST_F(EditPosition, EnterTakesThePositionTheFieldsShowWhenLeft)
+{
+    const struct {
+        const char *what;
+        double lat, lon;             // the point before
+        bool latitude;               // the edit typed in
+        int field;                   // 0 degrees, 1 minutes
+        bool overwriteFirst;         // Home, Delete, then the digit: no move to the next field
+        char digit;
+        double wantLat, wantLon;     // hand-worked
+    } cases[] = {
+        {"99 degrees north", 9, 10, true, 0, true, '9', 0, 10},         // 99 > 90: 00°00.00'
+        {"89 degrees 70 minutes", 89, 10, true, 1, true, '7', 89, 10},  // 70 > 59: 89°00.00'
+        {"90 degrees 5 minutes", 90, 10, true, 1, false, '5', 90, 10},  // at 90 no minutes
+        {"180 degrees 7 minutes", 9, 180, false, 1, false, '7', 9, 180},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TChtPoint p = MakePoint(c.lat, c.lon, "Buoy");
+        WhenShown([&](TFormEditaPosicao &d) {
+            TKvPositionEdit *edit = c.latitude ? d.EdLatitude : d.EdLongitude;
+            bsv::test::TabInto(c.field == 0 ? static_cast<QWidget *>(edit->Degrees()) : edit->Minutes());
+            if (c.overwriteFirst) {
+                bsv::test::Key(Qt::Key_Home);
+                bsv::test::Key(Qt::Key_Delete);
+            }
+            Type(QString(QChar(c.digit)));
+            bsv::test::Key(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 2000));
+        });
+        ASSERT_TRUE(EditaPosicaoForm().EditPoint(p, "Edit route position"));
+        EXPECT_EQ(p.Lat, float(c.wantLat));
+        EXPECT_EQ(p.Lon, float(c.wantLon));
+        EXPECT_LE(std::fabs(p.Lat), 90.0f);
+    }
+}
+
 TEST_F(EditPosition, CancelAndEscapeLeaveThePointUnchanged)
 {
     const TDateTime t = EncodeDate(2026, 3, 4);

@@ -170,6 +170,74 @@ TEST_F(GpsxfTest, IgnoredSentences)
     EXPECT_TRUE(gps.SpeedAverage()->Positions.empty());
 }
 
+// The checksum is an XOR, so two digits swapped keep it: a position no
+// receiver writes makes the sentence damaged, dropped like one with a wrong
+// checksum and counted with them. The limits themselves are positions.
+TEST_F(GpsxfTest, PositionsOffTheGlobeAreDamaged)
+{
+    // 4916.45 read as 9416.45: the same characters, so the same XOR.
+    EXPECT_EQ(bsvtest::Checksum("GPRMC,140900.00,A,4916.45,N,12311.12,W,0.5,54.7,121226,,,A"), "7F");
+    const std::string swapped = "$GPRMC,140900.00,A,9416.45,N,12311.12,W,0.5,54.7,121226,,,A*7F\r\n";
+    std::string wrongSum = Nmea("GPGLL,4916.45,N,12311.12,W,140900,A,A");
+    wrongSum[wrongSum.size() - 3] ^= 1;
+    const std::string damaged[] = {
+        swapped,
+        Nmea("GPRMC,140900.00,A,4916.45,N,21311.12,W,9.9,99.9,121226,,,A"), // 213 degrees
+        Nmea("GPRMC,140900.00,A,4976.45,N,12311.12,W,9.9,99.9,121226,,,A"), // 76 minutes
+        Nmea("GPGLL,9000.01,S,12311.12,W,140900,A,A"),                      // past the pole
+        Nmea("GPGLL,4916.45,N,18000.01,E,140900,A,A"),                      // past the date line
+        Nmea("GPGLL,4916.45,N,12360.00,W,140900,A,A"),                      // 60 minutes
+        Nmea("GPGLL,04916.45,N,12311.12,W,140900,A,A"),                     // three latitude degree digits
+        Nmea("GPGLL,4916.45,N,012311.12,W,140900,A,A"),                     // four longitude degree digits
+        Nmea("GPGLL,-4916.45,N,12311.12,W,140900,A,A"),
+        Nmea("GPGLL,4.91645e3,N,12311.12,W,140900,A,A"),
+        Nmea("GPGLL,4916.45,W,12311.12,N,140900,A,A"), // hemisphere letters swapped
+        Nmea("GPGLL,4916.45,,12311.12,W,140900,A,A"),  // no hemisphere
+        Nmea("GPGLL,9416.45,N,12311.12,W,140900,V,V"), // damaged even without a fix
+        wrongSum,
+    };
+    Feed(RmcExample);
+    ASSERT_EQ(events, 1);
+    int count = 0;
+    for (const auto &s : damaged) {
+        SCOPED_TRACE(s);
+        Feed(s);
+        EXPECT_EQ(gps.DamagedSentences, ++count);
+        EXPECT_EQ(events, 1);
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(gps.SpeedAverage()->Positions.size(), 1u);
+        // RmcExample's fix, whole: 49°16.45'N 123°11.12'W, 19/11/1994 22:54:46.
+        EXPECT_NEAR(gps.Position().Lat, 49 + 16.45 / 60, 1e-9);
+        EXPECT_NEAR(gps.Position().Lon, 123 + 11.12 / 60, 1e-9);
+        EXPECT_TRUE(gps.Position().Valid);
+        EXPECT_EQ(Date(gps.Position().GMTTime), "1994-11-19");
+        EXPECT_EQ(Seconds(gps.Position().GMTTime), 22 * 3600 + 54 * 60 + 46);
+        EXPECT_DOUBLE_EQ(gps.SpeedOverGround, 0.5);
+        EXPECT_DOUBLE_EQ(gps.CourseOverGround, 54.7);
+    }
+
+    const struct {
+        std::string sentence;
+        double lat, lon;
+    } taken[] = {
+        {Nmea("GPGLL,9000.00,N,18000.00,W,225450,A,A"), 90, 180},
+        {Nmea("GPGLL,9000.00,S,18000.00,E,225451,A,A"), -90, -180},
+        {Nmea("GPGLL,8959.9999,n,17959.9999,e,225452,A,A"), 89 + 59.9999 / 60, -(179 + 59.9999 / 60)},
+        {Nmea("GPGLL,0000.00,N,00000.00,W,225453,A,A"), 0, 0},
+    };
+    for (const auto &c : taken) {
+        SCOPED_TRACE(c.sentence);
+        const int before = events;
+        Feed(c.sentence);
+        EXPECT_EQ(events, before + 1);
+        EXPECT_NEAR(gps.Position().Lat, c.lat, 1e-9);
+        EXPECT_NEAR(gps.Position().Lon, c.lon, 1e-9);
+        EXPECT_LE(std::fabs(gps.Position().Lat), 90);
+        EXPECT_LE(std::fabs(gps.Position().Lon), 180);
+    }
+    EXPECT_EQ(gps.DamagedSentences, count);
+}
+
 TEST_F(GpsxfTest, Framing)
 {
     // Noise and line feeds before "$" are dropped; a "$" inside restarts.

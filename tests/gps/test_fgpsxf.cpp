@@ -144,6 +144,19 @@ protected:
         const auto e = Errors();
         return e.empty() ? QString() : e.back();
     }
+    // A GPS track "Log", saved to every 4 seconds of `now` (the receiver's
+    // UTC clock too), which the test moves; the port is connected.
+    TChtTrack *AutoSaveOnTheClock(TDateTime &now)
+    {
+        form->TimeAgentGPSPos->SetClock([&now] { return now; });
+        form->GpsInterface1->NowUTCSource = [&now] { return now; };
+        TChtTrack *track = AddTrack("Log");
+        view->SetGpsTrack(track);
+        Click(form->BGPSSettings);
+        Click(form->CBAutoSaveActivated); // every 4 seconds
+        Connect();
+        return track;
+    }
     TChtTrack *AddTrack(const char *name, bool visible = true)
     {
         view->Tracks.push_back(std::make_unique<TChtTrack>());
@@ -441,14 +454,8 @@ TEST_F(GpsWindow, AutoSaveAcrossAUtcMidnight)
 {
     Open();
     TDateTime now = EncodeDate(2026, 12, 31) + EncodeTime(23, 59, 50);
-    form->TimeAgentGPSPos->SetClock([&] { return now; });
-    form->GpsInterface1->NowUTCSource = [&] { return now; };
-    TChtTrack *track = AddTrack("Log");
-    view->SetGpsTrack(track);
-    Click(form->BGPSSettings);
-    Click(form->CBAutoSaveActivated); // every 4 seconds
+    TChtTrack *track = AutoSaveOnTheClock(now);
     ASSERT_TRUE(form->TimeAgentGPSPos->Armed());
-    Connect();
 
     auto step = [&](int seconds) {
         now += (seconds + 0.01) / 86400.0; // a little over, as a real clock would be
@@ -483,6 +490,73 @@ TEST_F(GpsWindow, AutoSaveAcrossAUtcMidnight)
     step(4);
     EXPECT_EQ(track->PointCount(), 4);
     EXPECT_TRUE(Errors().empty());
+}
+
+// A sentence whose checksum holds but whose position is off the globe (two
+// digits swapped keep the XOR) is damaged: the window shows the fix before
+// it, the vessel stays where it was, neither "Save position!" nor automatic
+// saving puts it in the GPS track, and it counts as a damaged sentence.
+TEST_F(GpsWindow, APositionOffTheGlobeNeverReachesTheWindowTheChartOrTheTrack)
+{
+    Open();
+    TDateTime now = EncodeDate(2026, 12, 12) + EncodeTime(14, 9, 0);
+    TChtTrack *track = AutoSaveOnTheClock(now);
+    ASSERT_TRUE(form->TimeAgentGPSPos->Armed());
+    auto step = [&] {
+        now += 4.01 / 86400;
+        form->TimeAgentGPSPos->Tick();
+    };
+
+    // 0°30'N 0°45'W: pixel (125, 100) on the view.
+    Send(Nmea("GPRMC,140859.00,A,0030.00,N,00045.00,W,5.0,090.0,121226,,,A"));
+    step();
+    ASSERT_EQ(track->PointCount(), 1);
+    const QString shownTime = form->LPosTime->text();
+    auto &m = *view->Marker;
+
+    const std::string damaged[] = {
+        "$GPRMC,140900.00,A,9416.45,N,12311.12,W,0.5,54.7,121226,,,A*7F\r\n", // 4916 read as 9416
+        Nmea("GPRMC,140901.00,A,4916.45,N,21311.12,W,0.5,54.7,121226,,,A"),    // 213 degrees
+        Nmea("GPRMC,140902.00,A,4976.45,N,12311.12,W,0.5,54.7,121226,,,A"),    // 76 minutes
+        Nmea("GPRMC,140903.00,A,04916.45,N,12311.12,W,0.5,54.7,121226,,,A"),   // a degree too many
+    };
+    int count = 0;
+    for (const auto &s : damaged) {
+        SCOPED_TRACE(s);
+        pty->Write(s);
+        ++count;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form->GpsInterface1->DamagedSentences == count || form->PositionCount > 1; }, 5000));
+        EXPECT_EQ(form->GpsInterface1->DamagedSentences, count);
+        EXPECT_EQ(form->LTicksReceived->text(), "1 ticks");
+        EXPECT_EQ(form->LPosLat->text(), " 0" + Degree + "30.00'N");
+        EXPECT_EQ(form->LPosLon->text(), " 0" + Degree + "45.00'W");
+        EXPECT_EQ(form->LPosTime->text(), shownTime);
+        EXPECT_EQ(form->LPosStatus->text(), "valid");
+        EXPECT_TRUE(m.Visible);
+        EXPECT_NEAR(m.Lat, 0.5, 1e-9);
+        EXPECT_NEAR(m.Lon, 0.75, 1e-9);
+        EXPECT_EQ(m.X, 125);
+        EXPECT_EQ(m.Y, 100);
+        EXPECT_NEAR(form->LastFix.Lat, 0.5, 1e-9);
+        EXPECT_NEAR(form->LastFix.Lon, 0.75, 1e-9);
+
+        step();
+        EXPECT_EQ(track->PointCount(), 1);
+        Click(form->BSaveLastPosition);
+        EXPECT_EQ(LastError(), "GPS position old or already saved");
+        EXPECT_EQ(track->PointCount(), 1);
+    }
+
+    // The next good fix is shown and saved as ever.
+    Send(Nmea("GPRMC,140904.00,A,0031.00,N,00045.00,W,5.0,090.0,121226,,,A"));
+    EXPECT_EQ(form->LTicksReceived->text(), "2 ticks");
+    EXPECT_EQ(form->LPosLat->text(), " 0" + Degree + "31.00'N");
+    step();
+    ASSERT_EQ(track->PointCount(), 2);
+    EXPECT_NEAR(track->Points[1].Lat, 31.0 / 60, 1e-6);
+    for (const TChtPoint &p : track->Points)
+        EXPECT_LE(std::fabs(p.Lat), 90);
 }
 
 TEST_F(GpsWindow, IniKeysRoundTripAndOpenThePortAtTheStoredRate)
