@@ -70,9 +70,8 @@ std::vector<std::string> ReportLines(const RefRiseSet &r)
     return RiseTransitSetLines(body, r.day, r.month, r.year, r.lat, r.lon);
 }
 
-class RiseSetReference : public testing::TestWithParam<Block>
-{
-  protected:
+class RiseSetReference : public testing::TestWithParam<Block> {
+protected:
     static void SetUpTestSuite() { CreateAstros(); }
 
     // Every row of the block for the body, checked; the failures listed.
