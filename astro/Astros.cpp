@@ -344,13 +344,9 @@ void TAstro::CalcGHADec(double day, double month, double year, double hours, dou
 
 TPtoVernal::TPtoVernal() : TAstro("Aries *") { h0 = 0.0; }
 
-void TPtoVernal::CalcRiseTransitSet(double, double, double, double, double, double &rise,
-                                    double &set, double &transit, int &status)
+TRiseTransitSet TPtoVernal::CalcRiseTransitSet(double, double, double, double, double, double)
 {
-    rise = 0.0;
-    set = 0.0;
-    transit = 0.0;
-    status = RiseSetNotApplicable;
+    return {RiseSetNotApplicable, 0.0, 0.0, 0.0};
 }
 
 // ---- TEstrela -----------------------------------------------------------------
@@ -513,8 +509,13 @@ void TPlaneta::CalcPosition(double day, double month, double year, double hours)
 namespace {
 
 constexpr double SampleStepHours = 1.0;
-// Times are refined to 0.0036 s.
+// Times are refined to 0.0036 s; regula falsi gets there in a few steps, the
+// cap only bounds a pathological case.
 constexpr double TimeToleranceHours = 1e-6;
+constexpr int MaxRootSteps = 100;
+// An extremum is placed to 0.36 s: only the sign of the altitude there
+// counts, and the crossings around it are refined afterwards.
+constexpr double ExtremumToleranceHours = 1e-4;
 // Between hourly samples sin(altitude) departs from the best sample by at
 // most cos(lat)·cos(dec)·w²/8 < 0.009 (w = 0.2625 rad/h, the Earth's turn):
 // an extremum further than this from the standard altitude cannot hide a
@@ -559,7 +560,7 @@ double RootBetween(const F &f, double a, double fa, double b, double fb)
 {
     double c = a;
     int lastSide = 0;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < MaxRootSteps; ++i) {
         const double previous = c;
         c = (a * fb - b * fa) / (fb - fa);
         const double fc = f(c);
@@ -583,14 +584,14 @@ double RootBetween(const F &f, double a, double fa, double b, double fb)
 }
 
 // The extremum of f between a and b (a maximum when top), by golden-section
-// search to 0.0001 h; only its sign matters to the caller.
+// search to ExtremumToleranceHours.
 template <class F>
 DayPath::Point ExtremumBetween(const F &at, double a, double b, bool top)
 {
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     const double s = top ? 1.0 : -1.0;
     DayPath::Point c = at(b - g * (b - a)), d = at(a + g * (b - a));
-    while (b - a > 1e-4) {
+    while (b - a > ExtremumToleranceHours) {
         if (s * c.height > s * d.height) {
             b = d.t;
             d = c;
@@ -610,11 +611,13 @@ struct PathEvents {
     std::vector<double> rises, sets, transits; // hours, ascending
 };
 
+// from and to are whole multiples of SampleStepHours.
 PathEvents EventsBetween(const DayPath &path, double from, double to)
 {
     std::vector<DayPath::Point> p;
-    for (double t = from; t <= to + 1e-9; t += SampleStepHours)
-        p.push_back(path.At(t));
+    const long steps = std::lround((to - from) / SampleStepHours);
+    for (long k = 0; k <= steps; ++k)
+        p.push_back(path.At(from + double(k) * SampleStepHours));
     auto height = [&](double t) { return path.Height(t); };
     auto hourAngle = [&](double t) { return path.HourAngle(t); };
     auto at = [&](double t) { return path.At(t); };
@@ -652,16 +655,21 @@ PathEvents EventsBetween(const DayPath &path, double from, double to)
 
 bool WithinDay(double t) { return t >= 0.0 && t < 24.0; }
 
-// The first time of the list within the day; else the one nearest to the
-// day (NaN when the list is empty).
+// How far a time outside the day lies from it, in hours.
+double HoursOutsideDay(double t)
+{
+    return t < 0.0 ? -t : t - 24.0;
+}
+
+// The first time of the ascending list within the day; else the one
+// nearest to the day (NaN when the list is empty).
 double EventOfDay(const std::vector<double> &times)
 {
     double best = std::nan("");
     for (double t : times) {
         if (WithinDay(t))
             return t;
-        const double distance = t < 0.0 ? -t : t - 24.0;
-        if (std::isnan(best) || distance < (best < 0.0 ? -best : best - 24.0))
+        if (std::isnan(best) || HoursOutsideDay(t) < HoursOutsideDay(best))
             best = t;
     }
     return best;
@@ -680,14 +688,17 @@ void Append(std::vector<double> &to, const std::vector<double> &from)
 
 } // namespace
 
-void TAstro::CalcRiseTransitSet(double day, double month, double year, double latitude,
-                                double longitude, double &rise, double &set, double &transit,
-                                int &status)
+bool AtPole(double latitude)
 {
-    // At a pole the hour angle, and with it the transit, is undefined.
-    if (CosD(latitude) == 0.0)
+    return CosD(latitude) == 0.0;
+}
+
+TRiseTransitSet TAstro::CalcRiseTransitSet(double day, double month, double year, double latitude,
+                                           double longitude, double altitude)
+{
+    if (AtPole(latitude))
         throw MathError::divisionByZero();
-    const DayPath path(*this, day, month, year, latitude, longitude, h0);
+    const DayPath path(*this, day, month, year, latitude, longitude, altitude);
     PathEvents e = EventsBetween(path, -SampleStepHours, 24.0 + SampleStepHours);
     const bool crosses = HasEventWithinDay(e.rises) || HasEventWithinDay(e.sets);
     // An event missing from the day lies in a neighbouring one (the Moon
@@ -704,34 +715,26 @@ void TAstro::CalcRiseTransitSet(double day, double month, double year, double la
         }
     }
 
-    transit = EventOfDay(e.transits);
+    TRiseTransitSet r;
+    r.Transit = EventOfDay(e.transits);
     if (crosses) {
-        status = RiseSetNormal;
-        rise = EventOfDay(e.rises);
-        set = EventOfDay(e.sets);
+        r.Status = RiseSetNormal;
+        r.Rise = EventOfDay(e.rises);
+        r.Set = EventOfDay(e.sets);
     } else {
-        status = path.Height(12.0) > 0.0 ? RiseSetAlwaysAbove : RiseSetAlwaysBelow;
+        r.Status = path.Height(12.0) > 0.0 ? RiseSetAlwaysAbove : RiseSetAlwaysBelow;
     }
-    // Callers may read the body's place of the next day, 0h.
-    CalcPosition(day, month, year, 24.0);
+    return r;
 }
 
-bool CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
-                       double longitude, double &morning, double &evening)
+TCivilTwilight CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
+                                 double longitude)
 {
-    // Restores h0 also when the computation throws, so a failure never
-    // leaves the body rising and setting at -6 degrees for the rest of the run.
-    struct Restore {
-        TAstro &body;
-        double saved;
-        ~Restore() { body.h0 = saved; }
-    } restore{body, body.h0};
-    body.h0 = -6.0;
-    double transit;
-    int status = RiseSetNormal;
-    body.CalcRiseTransitSet(day, month, year, latitude, longitude, morning, evening, transit,
-                            status);
-    return status == RiseSetNormal;
+    const TRiseTransitSet r =
+        body.CalcRiseTransitSet(day, month, year, latitude, longitude, CivilTwilightAltitude);
+    if (r.Status != RiseSetNormal)
+        return {};
+    return {true, r.Rise, r.Set};
 }
 
 // ---- the shared set ---------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "base/DateTime.h"
 
 #include <array>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,26 @@ enum : int {
     RiseSetNotApplicable = 4 // the first point of Aries: all times 0
 };
 
+// What CalcRiseTransitSet finds for one UT day at one place. Each time is in
+// hours UT from 0h of the day: the first such event within the day; when
+// the day has none (an event slipped past midnight), the one nearest to the
+// day, below 0 (the day before) or from 24 up (the next day). NaN when there
+// is none within a day of the date (near the poles) or the status gives
+// none.
+struct TRiseTransitSet {
+    int Status = RiseSetNotApplicable;
+    double Rise = std::numeric_limits<double>::quiet_NaN();    // the altitude crossed going up
+    double Set = std::numeric_limits<double>::quiet_NaN();     // the altitude crossed going down
+    double Transit = std::numeric_limits<double>::quiet_NaN(); // the local hour angle passes 0
+};
+
+// Civil twilight: the Sun's centre 6 degrees below the horizon, degrees.
+constexpr double CivilTwilightAltitude = -6.0;
+
+// True at a pole (latitude +-90 degrees), where the local hour angle, and
+// with it rising, transit and setting, is undefined.
+bool AtPole(double latitude);
+
 class TAstro {
 public:
     // Name cut to 15 characters, magnitude 0, h0 -0.5667, all else 0.
@@ -47,19 +68,20 @@ public:
     // True when JD and the cached JD round (half to even) to the same day.
     virtual bool IsCachedFor(double jd) const;
     virtual float GetMagnitude() const;
-    // Rising, transit and setting on the given UT day at the given place (see
-    // the status codes): the moments the centre's geocentric altitude
-    // crosses h0 and the local hour angle passes 0. The status is that of the
-    // whole day. Each time is the first such event within the day, in hours
-    // UT of the day; when the day has none (an event slipped past midnight),
-    // the one nearest to the day, below 0 (the day before) or from 24 up (the
-    // next day), or NaN when there is none within a day of it (near the
-    // poles). Outputs the status does not list are left untouched. Leaves RA
-    // and Dec at the body's place of the next day, 0h. Throws MathError at a
-    // pole (latitude +-90).
-    virtual void CalcRiseTransitSet(double day, double month, double year, double latitude,
-                                    double longitude, double &rise, double &set,
-                                    double &transit, int &status);
+    // Rising, transit and setting of the body on a UT day at a place: the
+    // moments the centre's geocentric altitude crosses the given altitude
+    // and the local hour angle passes 0 (see TRiseTransitSet). The status is
+    // that of the whole day.
+    //   day, month, year  the UT date, whole numbers
+    //   latitude          degrees, +N; throws MathError at a pole (AtPole)
+    //   longitude         degrees, +W
+    //   altitude          degrees: the body's standard altitude h0, or
+    //                     CivilTwilightAltitude
+    // Calls CalcGHADec (so CalcPosition and SiderealTime) at the instants it
+    // samples, from a day before the date to a day after it: the body's
+    // place is left at one of them, so compute it again before reading it.
+    virtual TRiseTransitSet CalcRiseTransitSet(double day, double month, double year, double latitude,
+                                               double longitude, double altitude);
     virtual double GetSemiDiameter() const;  // arcminutes
     virtual double GetHorizParallax() const; // arcminutes
     // Computes RA and Dec (and the class's extra values) for the instant.
@@ -88,9 +110,9 @@ public:
 class TPtoVernal : public TAstro {
 public:
     TPtoVernal();
-    void CalcRiseTransitSet(double day, double month, double year, double latitude,
-                            double longitude, double &rise, double &set, double &transit,
-                            int &status) override;
+    // Status 4 and all times 0, at any place; computes nothing.
+    TRiseTransitSet CalcRiseTransitSet(double day, double month, double year, double latitude,
+                                       double longitude, double altitude) override;
 };
 
 // A star of the catalogue. Its apparent place: the J2000.0 place moved by
@@ -198,10 +220,16 @@ void StarApparentPlace(const Vector3 &direction, const Vector3 &motion, double T
 // both compared in [0, 360). Result in [0, 360].
 double SunRAFromLongitude(double lambda, double eps);
 
-// Morning and evening civil twilight (the body's rising and setting with
-// h0 = -6 degrees). True exactly when the body crosses -6 that day; else the
-// outputs are left untouched. The body's h0 is restored on every exit.
-bool CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
-                       double longitude, double &morning, double &evening);
+// Morning and evening civil twilight of a UT day at a place: the body's
+// rising and setting at CivilTwilightAltitude (CalcRiseTransitSet, with its
+// inputs, times and failures). Found exactly when the body crosses that
+// altitude on the day; else the times are NaN.
+struct TCivilTwilight {
+    bool Found = false;
+    double Morning = std::numeric_limits<double>::quiet_NaN(); // hours UT, as TRiseTransitSet's Rise
+    double Evening = std::numeric_limits<double>::quiet_NaN(); // hours UT, as TRiseTransitSet's Set
+};
+TCivilTwilight CalcCivilTwilight(TAstro &body, double day, double month, double year, double latitude,
+                                 double longitude);
 
 } // namespace bsv

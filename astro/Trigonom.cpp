@@ -351,6 +351,24 @@ std::string HoursToHM(double hours)
     return Utf8Left(t, 20);
 }
 
+TTimeOfDay RoundedTimeOfDay(double hours, int unitSeconds)
+{
+    requireFinite(hours);
+    const std::int64_t perDay = 86400 / unitSeconds;
+    const std::int64_t units = Round(hours * 3600.0 / unitSeconds);
+    // Floor division: a negative time belongs to a day before.
+    std::int64_t days = units / perDay;
+    if (units % perDay < 0)
+        --days;
+    const std::int64_t inDay = units - days * perDay;
+    return {static_cast<int>(days), static_cast<double>(inDay * unitSeconds) / 3600.0};
+}
+
+std::string RightAscensionToHMS(double ra)
+{
+    return HoursToHMS(RoundedTimeOfDay(ra / 15.0, 1).Hours);
+}
+
 double StrToAngle(std::string_view text)
 {
     // Text normally arrives as UTF-8; a Latin-1 or Windows-1252 string (a

@@ -90,6 +90,20 @@ std::string HoursToHMS(double hours);
 // "hh:mm", a blank and a blank or "*" for negative.
 std::string HoursToHM(double hours);
 
+// A time in hours rounded to whole units of unitSeconds (1: the second of
+// HoursToHMS, 60: the minute of HoursToHM) and only then split into whole
+// days and the time of that day, 0 <= Hours < 24: so 23:59:59.6 shown to
+// the second is 0:00:00 of the next day (Days 1), and -0:00:00.3 is 0:00:00
+// of the day itself. Throws MathError for a non-finite time.
+struct TTimeOfDay {
+    int Days;     // -1: the day before, 1: the next day, ...
+    double Hours; // a whole number of units
+};
+TTimeOfDay RoundedTimeOfDay(double hours, int unitSeconds);
+// A right ascension in degrees as HoursToHMS text, reduced into the day once
+// rounded to the second: 359.999 degrees reads " 0:00:00  ", not 24:00:00.
+std::string RightAscensionToHMS(double ra);
+
 // Parses "12°30.5'S" style text: whole degrees before the degree sign
 // (empty counts as 0), then minutes (digits and "." or ","); an "E" or "S"
 // after the sign makes the result negative, other characters are ignored.

@@ -261,16 +261,11 @@ std::string SkippedLopLinesMessage(int skipped, const std::string &fileName)
 
 std::string EventTimeLine(const std::string &label, int kind, double hours)
 {
-    std::string note;
-    if (hours < 0) {
-        hours += 24;
-        note = ",day before";
-    } else if (hours > 24) {
-        hours -= 24;
-        note = ",next day";
-    }
-    const std::string t = kind == 1 ? HoursToHMS(hours) : HoursToHM(hours);
-    return label + t + "GMT" + note;
+    // The day is that of the time as shown: 23:59:40 is 24:00 to the minute,
+    // that is 0:00 of the next day.
+    const TTimeOfDay t = RoundedTimeOfDay(hours, kind == 1 ? 1 : 60);
+    const std::string note = t.Days < 0 ? ",day before" : t.Days > 0 ? ",next day" : "";
+    return label + (kind == 1 ? HoursToHMS(t.Hours) : HoursToHM(t.Hours)) + "GMT" + note;
 }
 
 namespace {
@@ -281,27 +276,33 @@ void AddEventTime(std::vector<std::string> &lines, const std::string &label, int
         lines.push_back(EventTimeLine(label, kind, hours));
 }
 
+bool IsFirstPointOfAries(const TAstro &body)
+{
+    return dynamic_cast<const TPtoVernal *>(&body) != nullptr;
+}
+
 } // namespace
 
 std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double month, double year,
                                              double latitude, double longitude)
 {
-    double rise = 0, set = 0, transit = 0;
-    int status = -1;
-    body.CalcRiseTransitSet(day, month, year, latitude, longitude, rise, set, transit, status);
+    if (AtPole(latitude)) // the first point of Aries has no such lines anywhere
+        return IsFirstPointOfAries(body) ? std::vector<std::string>{}
+                                         : std::vector<std::string>{EventsUndefinedAtPole};
+    const TRiseTransitSet r = body.CalcRiseTransitSet(day, month, year, latitude, longitude, body.h0);
     std::vector<std::string> lines;
-    switch (status) {
+    switch (r.Status) {
     case RiseSetNormal:
-        AddEventTime(lines, "Rise:", 1, rise);
-        AddEventTime(lines, "Merid.:", 1, transit);
-        AddEventTime(lines, "Set   :", 1, set);
+        AddEventTime(lines, "Rise:", 1, r.Rise);
+        AddEventTime(lines, "Merid.:", 1, r.Transit);
+        AddEventTime(lines, "Set   :", 1, r.Set);
         break;
     case RiseSetAlwaysBelow:
         lines.push_back("Body always below horizon");
         break;
     case RiseSetAlwaysAbove:
         lines.push_back("Body always above horizon");
-        AddEventTime(lines, "Merid.:", 1, transit);
+        AddEventTime(lines, "Merid.:", 1, r.Transit);
         break;
     default:
         break;
@@ -312,11 +313,13 @@ std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double mo
 std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double month, double year,
                                             double latitude, double longitude)
 {
-    double morning = 0, evening = 0;
+    if (AtPole(latitude))
+        return {TwilightUndefinedAtPole};
+    const TCivilTwilight t = CalcCivilTwilight(body, day, month, year, latitude, longitude);
     std::vector<std::string> lines;
-    if (CalcCivilTwilight(body, day, month, year, latitude, longitude, morning, evening)) {
-        AddEventTime(lines, "morning civil twilight:", 2, morning);
-        AddEventTime(lines, "evening civil twilight:", 2, evening);
+    if (t.Found) {
+        AddEventTime(lines, "morning civil twilight:", 2, t.Morning);
+        AddEventTime(lines, "evening civil twilight:", 2, t.Evening);
     }
     return lines;
 }

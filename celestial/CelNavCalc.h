@@ -91,21 +91,30 @@ TLopListRead ReadLopList(const std::string &path, int room);
 std::string SkippedLopLinesMessage(int skipped, const std::string &fileName);
 
 // ---- report lines ----
-// Label + time + "GMT" + note: below 0 adds 24 with ",day before", above 24
-// takes 24 off with ",next day". Kind 1 gives the time with seconds, kind 2
-// hours and minutes.
+// Label + time + "GMT" + note. The time is rounded first (kind 1: to the
+// second, "h:mm:ss"; kind 2: to the minute, "h:mm") and then falls in the
+// day before (note ",day before"), the day itself (no note) or the next day
+// (",next day"), printed as its time of that day: 24.0 is " 0:00:00" of the
+// next day, and so is 23:59:59.6.
 std::string EventTimeLine(const std::string &label, int kind, double hours);
 
+// The line that takes the place of the rising, transit and setting lines,
+// and of the twilight lines, at a pole.
+constexpr const char *EventsUndefinedAtPole = "Rise, meridian passage and set undefined at the pole";
+constexpr const char *TwilightUndefinedAtPole = "Civil twilight undefined at the pole";
+
 // The rising, transit and setting lines of the body-data report for the GMT
-// date at the place (latitude +N, longitude +W): "Rise:", "Merid.:" and
-// "Set   :" when the body crosses its standard altitude that day, "Body
-// always below horizon", or "Body always above horizon" with "Merid.:";
-// nothing for the first point of Aries. An event with no time (none within
-// a day of the date, near the poles) has no line.
+// date at the place (latitude +N, longitude +W), for the body's standard
+// altitude: "Rise:", "Merid.:" and "Set   :" when the body crosses it that
+// day, "Body always below horizon", or "Body always above horizon" with
+// "Merid.:"; nothing for the first point of Aries. An event with no time
+// (none within a day of the date, near the poles) has no line. At a pole
+// the one line EventsUndefinedAtPole.
 std::vector<std::string> RiseTransitSetLines(TAstro &body, double day, double month, double year,
                                              double latitude, double longitude);
 // The morning and evening civil twilight lines, or none when the body does
-// not cross -6 degrees that day.
+// not cross -6 degrees that day; at a pole the one line
+// TwilightUndefinedAtPole.
 std::vector<std::string> CivilTwilightLines(TAstro &body, double day, double month, double year,
                                             double latitude, double longitude);
 

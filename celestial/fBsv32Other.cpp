@@ -33,6 +33,9 @@ void TFormBsv32::BCalcAstroDadosClick()
 
     const std::vector<std::string> events = RiseTransitSetLines(body, GMTDay, GMTMonth, GMTYear, ApLat, ApLon);
 
+    // The search above leaves the body at an instant of its own: the place
+    // read below (RA, semidiameter, parallax) is computed for the GMT instant
+    // after it.
     double gha = 0, dec = 0;
     body.CalcGHADec(GMTDay, GMTMonth, GMTYear, GMTHours, gha, dec);
     double hc = 0, lha = 0, intercept = 0, zn = 0;
@@ -49,7 +52,7 @@ void TFormBsv32::BCalcAstroDadosClick()
     auto add = [this](const std::string &l) { AddLine(MemoAstroDados, l); };
     add(body.Name + " " + S(EdGMTDate->text()) + " " + S(EdGMTTime->GetTimeText()) + " GMT");
     add("GHA:" + AngleToStrDM1(gha, " -") + "  Dec:" + AngleToStrDM1(dec, "NS"));
-    add("LHA: " + AngleToStrDM1(lha, " -") + "  RA:" + HoursToHMS(body.GetRA() / 15.0));
+    add("LHA: " + AngleToStrDM1(lha, " -") + "  RA:" + RightAscensionToHMS(body.GetRA()));
     if (&body == Sol || &body == Lua)
         add("Semi-diameter: " + F41(body.GetSemiDiameter()) + "'");
     add("In assumed position:");

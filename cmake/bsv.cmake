@@ -1,10 +1,15 @@
 # Helpers shared by every folder's CMakeLists.
 
-# bsv_add_test(<name> LABEL <folder> [QT] SOURCES <files...> LIBS <targets...>)
+include(GoogleTest)
+
+# bsv_add_test(<name> LABEL <folder> [QT] [SPLIT] SOURCES <files...> LIBS <targets...>)
 # One executable, one ctest entry. QT tests get the offscreen platform and a
 # QApplication from the shared test main; the others use plain gtest_main.
+# SPLIT gives each gtest of the executable its own ctest entry, named
+# <name>.<suite>.<test>, so that ctest -j runs a long executable's tests side
+# by side.
 function(bsv_add_test name)
-  cmake_parse_arguments(T "QT" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;SPLIT" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_QT)
     target_link_libraries(${name} PRIVATE ${T_LIBS} bsv_test_qtmain Qt6::Test GTest::gtest GTest::gmock)
@@ -14,11 +19,16 @@ function(bsv_add_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     BSV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" BSV_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
-  add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen"
           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+  if(T_SPLIT)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 NO_PRETTY_TYPES NO_PRETTY_VALUES
+      PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+  endif()
 endfunction()
 
 # bsv_add_bench(<name> SOURCES <files...> LIBS <targets...>)
@@ -76,19 +86,25 @@ function(bsv_library folder)
   endif()
 endfunction()
 
-# bsv_folder_tests(<folder> [QT] LIBS <targets...>): one test executable per
-# test_*.cpp of the current folder, named <folder>_<file>.
+# bsv_folder_tests(<folder> [QT] LIBS <targets...> [SPLIT <files...>]): one
+# test executable per test_*.cpp of the current folder, named
+# <folder>_<file>; the files named in SPLIT (without extension) are
+# registered test by test (bsv_add_test's SPLIT).
 function(bsv_folder_tests folder)
-  cmake_parse_arguments(FT "QT" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(FT "QT" "" "LIBS;SPLIT" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
   file(GLOB helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support_*.cpp)
+  set(qt "")
+  if(FT_QT)
+    set(qt QT)
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(n ${t} NAME_WE)
-    if(FT_QT)
-      bsv_add_test(${folder}_${n} LABEL ${folder} QT SOURCES ${t} ${helpers} LIBS ${FT_LIBS})
-    else()
-      bsv_add_test(${folder}_${n} LABEL ${folder} SOURCES ${t} ${helpers} LIBS ${FT_LIBS})
+    set(split "")
+    if(n IN_LIST FT_SPLIT)
+      set(split SPLIT)
     endif()
+    bsv_add_test(${folder}_${n} LABEL ${folder} ${qt} ${split} SOURCES ${t} ${helpers} LIBS ${FT_LIBS})
   endforeach()
 endfunction()
 

@@ -523,8 +523,8 @@ void TStarFinder::hover(int mx, int my)
         m_hint->AddLine(a.Name);
         m_hint->AddLine(QString::fromStdString("Az=" + FormatFixed(a.Zn, 2, 5) + "°  Hc:" +
                                                AngleToStrDM1(a.Hc, " -")));
-        m_hint->AddLine(QString::fromStdString("RA=" + HoursToHMS(a.RA / 15.0) + "  Dec=" +
-                                               AngleToStrDM1(a.Dec, "NS")));
+        m_hint->AddLine(QString::fromStdString("RA=" + RightAscensionToHMS(a.RA) +
+                                               "  Dec=" + AngleToStrDM1(a.Dec, "NS")));
         m_hint->EndUpdate();
         m_hint->SetVisible(true);
         return;

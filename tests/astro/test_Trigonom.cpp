@@ -214,6 +214,41 @@ TEST(Trigonom, TimeTexts)
     EXPECT_EQ(HoursToHM(-0.1 / 60), " 0:00  ");
 }
 
+// A time is rounded to the unit shown before its day is decided; the hours
+// are those of that day. Hand computed: 23:59:59.6 is 86399.6 s, which
+// rounds to 86400 s, 0 s of the next day.
+TEST(Trigonom, RoundedTimeOfDay)
+{
+    const double second = 1.0 / 3600, minute = 1.0 / 60;
+    struct Case {
+        double hours;
+        int unit, days;
+        double expected;
+    } cases[] = {
+        {23 + 59 * minute + 59.6 * second, 1, 1, 0},
+        {23 + 59 * minute + 59.4 * second, 1, 0, 23 + 59 * minute + 59 * second},
+        {24, 1, 1, 0},
+        {-0.3 * second, 1, 0, 0},
+        {-0.7 * second, 1, -1, 23 + 59 * minute + 59 * second},
+        {-1.5, 1, -1, 22.5},
+        {25 + 0.2 * second, 1, 1, 1},
+        {23 + 59 * minute + 40 * second, 60, 1, 0},
+        {23 + 59 * minute + 20 * second, 60, 0, 23 + 59 * minute},
+        {-20 * second, 60, 0, 0},
+        {-40 * second, 60, -1, 23 + 59 * minute},
+    };
+    for (const Case &c : cases) {
+        const TTimeOfDay t = RoundedTimeOfDay(c.hours, c.unit);
+        EXPECT_EQ(t.Days, c.days) << c.hours << " " << c.unit;
+        EXPECT_NEAR(t.Hours, c.expected, 1e-12) << c.hours << " " << c.unit;
+    }
+    EXPECT_THROW(RoundedTimeOfDay(kNaN, 1), MathError);
+    // Right ascension wraps at 24 h: 359.999 degrees is 23:59:59.76.
+    EXPECT_EQ(RightAscensionToHMS(359.999), " 0:00:00  ");
+    EXPECT_EQ(RightAscensionToHMS(359.99), "23:59:58  ");   // 23:59:57.6
+    EXPECT_EQ(RightAscensionToHMS(279.2347), "18:36:56  "); // 18:36:56.33
+}
+
 TEST(Trigonom, AlmanacTexts)
 {
     EXPECT_EQ(AngleToAlmanacStr(12.0883), " 12 05.3");

@@ -1,4 +1,4 @@
-// Rising, transit and setting by interpolation over three days, civil
+// Rising, transit and setting on the body's path through the day, civil
 // twilight, and their status codes.
 #include "astro/Astros.h"
 #include "astro/Trigonom.h"
@@ -19,8 +19,6 @@ protected:
     void SetUp() override { CreateAstros(); }
 };
 
-constexpr double Untouched = -999.0;
-
 // Altitude (degrees) of the body at the given hours UT of a day, from its
 // GHA and declination.
 double AltitudeAt(TAstro &body, int year, int month, int day, double hours, double lat,
@@ -37,20 +35,22 @@ TEST_F(RiseSet, VenusWorkedExample)
 {
     // 42.3333 N, 71.0833 W on 1988-03-20.
     TPlaneta *venus = Planetas[0];
-    double rise = Untouched, set = Untouched, transit = Untouched;
-    int status = -1;
-    venus->CalcRiseTransitSet(20, 3, 1988, 42.3333, 71.0833, rise, set, transit, status);
-    EXPECT_EQ(status, RiseSetNormal);
+    const TRiseTransitSet r = venus->CalcRiseTransitSet(20, 3, 1988, 42.3333, 71.0833, venus->h0);
+    EXPECT_EQ(r.Status, RiseSetNormal);
     const double minute = 1.0 / 60.0;
-    EXPECT_NEAR(transit, 19 + 40.5 * minute, minute);
-    EXPECT_NEAR(rise, 12 + 25.4 * minute, minute);
-    EXPECT_NEAR(set, 2 + 54.7 * minute, minute);
+    EXPECT_NEAR(r.Transit, 19 + 40.5 * minute, minute);
+    EXPECT_NEAR(r.Rise, 12 + 25.4 * minute, minute);
+    EXPECT_NEAR(r.Set, 2 + 54.7 * minute, minute);
 
-    // The body is left at its place of the next day, 0h.
-    const double ra = venus->GetRA(), dec = venus->GetDecl();
-    venus->CalcPosition(21, 3, 1988, 0);
-    EXPECT_EQ(venus->GetRA(), ra);
-    EXPECT_EQ(venus->GetDecl(), dec);
+    // Every input is an argument: what the body computed before does not
+    // count, and the call leaves no promise about the body's place (callers
+    // compute it again before reading it).
+    venus->CalcPosition(1, 1, 2050, 6);
+    const TRiseTransitSet again = venus->CalcRiseTransitSet(20, 3, 1988, 42.3333, 71.0833, venus->h0);
+    EXPECT_EQ(again.Status, r.Status);
+    EXPECT_EQ(again.Rise, r.Rise);
+    EXPECT_EQ(again.Set, r.Set);
+    EXPECT_EQ(again.Transit, r.Transit);
 }
 
 // At the computed times each body stands at its standard altitude (rise,
@@ -61,13 +61,12 @@ TEST_F(RiseSet, TimesMatchTheBodysAltitudeAndHourAngle)
     for (TAstro *body : {static_cast<TAstro *>(Sol), static_cast<TAstro *>(Lua),
                          static_cast<TAstro *>(Estrelas[16]), static_cast<TAstro *>(Planetas[3])}) {
         SCOPED_TRACE(body->Name);
-        double rise = Untouched, set = Untouched, transit = Untouched;
-        int status = -1;
-        body->CalcRiseTransitSet(9, 7, 2025, lat, lon, rise, set, transit, status);
-        ASSERT_EQ(status, RiseSetNormal);
+        const TRiseTransitSet r = body->CalcRiseTransitSet(9, 7, 2025, lat, lon, body->h0);
+        ASSERT_EQ(r.Status, RiseSetNormal);
+        const double rise = r.Rise;
         EXPECT_NEAR(AltitudeAt(*body, 2025, 7, 9, rise, lat, lon), body->h0, 0.02);
-        EXPECT_NEAR(AltitudeAt(*body, 2025, 7, 9, set, lat, lon), body->h0, 0.02);
-        body->SetDateTime(EncodeDate(2025, 7, 9) + transit / 24.0);
+        EXPECT_NEAR(AltitudeAt(*body, 2025, 7, 9, r.Set, lat, lon), body->h0, 0.02);
+        body->SetDateTime(EncodeDate(2025, 7, 9) + r.Transit / 24.0);
         double lha = body->GHA - lon;
         lha -= 360.0 * std::round(lha / 360.0);
         EXPECT_NEAR(lha, 0.0, 0.02);
@@ -88,13 +87,12 @@ TEST_F(RiseSet, MidnightSunAndPolarNight)
         {12, RiseSetAlwaysBelow},
     };
     for (const Case &c : cases) {
-        double rise = Untouched, set = Untouched, transit = Untouched;
-        int status = -1;
-        Sol->CalcRiseTransitSet(21, c.month, 2024, 80.0, 0.0, rise, set, transit, status);
-        EXPECT_EQ(status, c.status) << c.month;
-        EXPECT_NEAR(transit, 12.0, 0.1) << c.month; // Greenwich meridian: noon, give or take the equation of time
-        EXPECT_EQ(rise, Untouched);
-        EXPECT_EQ(set, Untouched);
+        const TRiseTransitSet r = Sol->CalcRiseTransitSet(21, c.month, 2024, 80.0, 0.0, Sol->h0);
+        EXPECT_EQ(r.Status, c.status) << c.month;
+        EXPECT_NEAR(r.Transit, 12.0, 0.1)
+            << c.month; // Greenwich meridian: noon, give or take the equation of time
+        EXPECT_TRUE(std::isnan(r.Rise));
+        EXPECT_TRUE(std::isnan(r.Set));
     }
 }
 
@@ -102,62 +100,51 @@ TEST_F(RiseSet, MidnightSunAndPolarNight)
 // the end of the day comes out a little above 24 hours.
 TEST_F(RiseSet, TransitMayLieJustBeyondTheDay)
 {
-    double rise, set, transit;
-    int status;
-    Sol->CalcRiseTransitSet(15, 6, 2024, 40.0, 179.83, rise, set, transit, status);
+    const double transit = Sol->CalcRiseTransitSet(15, 6, 2024, 40.0, 179.83, Sol->h0).Transit;
     EXPECT_GT(transit, 24.0);
     EXPECT_LT(transit, 24.01);
 }
 
 TEST_F(RiseSet, AriesHasNoRisingOrSetting)
 {
-    double rise = Untouched, set = Untouched, transit = Untouched;
-    int status = -1;
     PtoVernal->RA = 0.0;
-    PtoVernal->CalcRiseTransitSet(1, 1, 2024, 45.0, 10.0, rise, set, transit, status);
-    EXPECT_EQ(status, RiseSetNotApplicable);
-    EXPECT_EQ(rise, 0.0);
-    EXPECT_EQ(set, 0.0);
-    EXPECT_EQ(transit, 0.0);
+    const TRiseTransitSet r = PtoVernal->CalcRiseTransitSet(1, 1, 2024, 45.0, 10.0, PtoVernal->h0);
+    EXPECT_EQ(r.Status, RiseSetNotApplicable);
+    EXPECT_EQ(r.Rise, 0.0);
+    EXPECT_EQ(r.Set, 0.0);
+    EXPECT_EQ(r.Transit, 0.0);
     EXPECT_EQ(PtoVernal->GetRA(), 0.0);
     EXPECT_EQ(PtoVernal->GetDecl(), 0.0);
 }
 
 TEST_F(RiseSet, PolesFail)
 {
-    double rise, set, transit;
-    int status;
     for (double lat : {90.0, -90.0})
-        EXPECT_THROW(Sol->CalcRiseTransitSet(1, 1, 2024, lat, 0.0, rise, set, transit, status),
-                     MathError)
-            << lat;
+        EXPECT_THROW(Sol->CalcRiseTransitSet(1, 1, 2024, lat, 0.0, Sol->h0), MathError) << lat;
 }
 
 TEST_F(RiseSet, CivilTwilight)
 {
-    double rise, set, transit;
-    int status;
-    Sol->CalcRiseTransitSet(21, 6, 2024, 50.0, 0.0, rise, set, transit, status);
-    double morning = Untouched, evening = Untouched;
-    EXPECT_TRUE(CalcCivilTwilight(*Sol, 21, 6, 2024, 50.0, 0.0, morning, evening));
+    const TRiseTransitSet r = Sol->CalcRiseTransitSet(21, 6, 2024, 50.0, 0.0, Sol->h0);
+    const TCivilTwilight t = CalcCivilTwilight(*Sol, 21, 6, 2024, 50.0, 0.0);
+    EXPECT_TRUE(t.Found);
     EXPECT_EQ(Sol->h0, -0.8333);
     // Civil twilight lasts roughly 40-50 minutes at 50 N in June.
-    EXPECT_NEAR(rise - morning, 0.75, 0.15);
-    EXPECT_NEAR(evening - set, 0.75, 0.15);
-    EXPECT_NEAR(AltitudeAt(*Sol, 2024, 6, 21, morning, 50.0, 0.0), -6.0, 0.02);
+    EXPECT_NEAR(r.Rise - t.Morning, 0.75, 0.15);
+    EXPECT_NEAR(t.Evening - r.Set, 0.75, 0.15);
+    EXPECT_NEAR(AltitudeAt(*Sol, 2024, 6, 21, t.Morning, 50.0, 0.0), -6.0, 0.02);
 
     // Never below -6 (midsummer at 70 N) or never above it (midwinter at
-    // 80 N): False, outputs untouched, h0 unchanged.
+    // 80 N): not found, no times, h0 unchanged.
     struct Case {
         int month;
         double lat;
     };
     for (const Case &c : {Case{6, 70.0}, Case{12, 80.0}}) {
-        morning = evening = Untouched;
-        EXPECT_FALSE(CalcCivilTwilight(*Sol, 21, c.month, 2024, c.lat, 0.0, morning, evening))
-            << c.lat;
-        EXPECT_EQ(morning, Untouched);
-        EXPECT_EQ(evening, Untouched);
+        const TCivilTwilight none = CalcCivilTwilight(*Sol, 21, c.month, 2024, c.lat, 0.0);
+        EXPECT_FALSE(none.Found) << c.lat;
+        EXPECT_TRUE(std::isnan(none.Morning));
+        EXPECT_TRUE(std::isnan(none.Evening));
         EXPECT_EQ(Sol->h0, -0.8333);
     }
 }
@@ -165,8 +152,7 @@ TEST_F(RiseSet, CivilTwilight)
 // A failing computation must not leave the body with the twilight altitude.
 TEST_F(RiseSet, CivilTwilightRestoresStandardAltitudeAfterAFailure)
 {
-    double morning, evening;
-    EXPECT_THROW(CalcCivilTwilight(*Lua, 1, 1, 2024, 90.0, 0.0, morning, evening), MathError);
+    EXPECT_THROW(CalcCivilTwilight(*Lua, 1, 1, 2024, 90.0, 0.0), MathError);
     EXPECT_EQ(Lua->h0, 0.125);
 }
 
@@ -182,19 +168,18 @@ TEST_F(RiseSet, NearThePolesEveryDayHasAnAnswer)
             for (int d = 0; d < 365; ++d) {
                 const DateParts date = DecodeDate(EncodeDate(2025, 1, 1) + d);
                 SCOPED_TRACE(body->Name + " " + std::to_string(lat) + " day " + std::to_string(d));
-                double rise = Untouched, set = Untouched, transit = Untouched;
-                int status = -1;
-                body->CalcRiseTransitSet(date.day, date.month, date.year, lat, 30.0, rise, set, transit, status);
-                EXPECT_GE(transit, -24.0);
-                EXPECT_LT(transit, 48.0);
-                if (status != RiseSetNormal) {
-                    EXPECT_TRUE(status == RiseSetAlwaysAbove || status == RiseSetAlwaysBelow);
+                const TRiseTransitSet r =
+                    body->CalcRiseTransitSet(date.day, date.month, date.year, lat, 30.0, body->h0);
+                EXPECT_GE(r.Transit, -24.0);
+                EXPECT_LT(r.Transit, 48.0);
+                if (r.Status != RiseSetNormal) {
+                    EXPECT_TRUE(r.Status == RiseSetAlwaysAbove || r.Status == RiseSetAlwaysBelow);
                     continue;
                 }
                 ++crossingDays;
-                const bool riseInDay = rise >= 0 && rise < 24, setInDay = set >= 0 && set < 24;
+                const bool riseInDay = r.Rise >= 0 && r.Rise < 24, setInDay = r.Set >= 0 && r.Set < 24;
                 EXPECT_TRUE(riseInDay || setInDay);
-                for (double t : {rise, set}) {
+                for (double t : {r.Rise, r.Set}) {
                     if (std::isnan(t)) {
                         ++missing;
                         continue;

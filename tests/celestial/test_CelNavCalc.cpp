@@ -212,12 +212,32 @@ TEST(LopList, HeaderLinesAndErrors)
     EXPECT_EQ(ThrowText([&] { LopListText({Lop(1, 2, 3, 4), bad}); }), "Error saving LOP");
 }
 
+// The time is rounded to what the line shows before its day is decided:
+// 24:00 of a day is 0:00 of the next one (hand computed).
 TEST(ReportLines, EventTimes)
 {
+    const double second = 1.0 / 3600, minute = 1.0 / 60;
     EXPECT_EQ(EventTimeLine("Rise:", 1, -1.5), "Rise:22:30:00  GMT,day before");
     EXPECT_EQ(EventTimeLine("Set   :", 1, 25), "Set   : 1:00:00  GMT,next day");
-    EXPECT_EQ(EventTimeLine("Merid.:", 1, 24), "Merid.:24:00:00  GMT");
+    EXPECT_EQ(EventTimeLine("Merid.:", 1, 24), "Merid.: 0:00:00  GMT,next day");
     EXPECT_EQ(EventTimeLine("morning civil twilight:", 2, 6.25), "morning civil twilight: 6:15  GMT");
+    const struct {
+        int kind;
+        double hours;
+        const char *line;
+    } rounded[] = {
+        {1, 23 + 59 * minute + 59.6 * second, "Set   : 0:00:00  GMT,next day"},
+        {1, 23 + 59 * minute + 59.4 * second, "Set   :23:59:59  GMT"},
+        {1, -0.3 * second, "Set   : 0:00:00  GMT"},
+        {1, -0.7 * second, "Set   :23:59:59  GMT,day before"},
+        {2, 23 + 59 * minute + 40 * second, "Set   : 0:00  GMT,next day"},
+        {2, 23 + 59 * minute + 20 * second, "Set   :23:59  GMT"},
+        {2, -20 * second, "Set   : 0:00  GMT"},
+        {2, -40 * second, "Set   :23:59  GMT,day before"},
+        {2, 24 + 59 * minute + 40 * second, "Set   : 1:00  GMT,next day"},
+    };
+    for (const auto &c : rounded)
+        EXPECT_EQ(EventTimeLine("Set   :", c.kind, c.hours), c.line) << c.hours;
 }
 
 TEST(MeridianPassage, LatitudesAndLongitude)

@@ -28,6 +28,30 @@ QString LineStarting(const QStringList &lines, const QString &start)
     return QString();
 }
 
+// The body, date, time and assumed position typed into the window as a user
+// does ("18082021", "135900", "90000n", "083142w"), then "Object data"
+// clicked; the report's lines, or none when the command failed.
+QStringList TypedBodyData(CelestialWindow &t, const char *body, const char *date, const char *time,
+                          const char *lat, const char *lon)
+{
+    t.SetSight("Vega", EncodeDate(2000, 1, 1), 6, 10, 10, 0); // all else as before each case
+    t.ChooseBody(QString::fromLatin1(body));
+    EXPECT_EQ(t.w->LBStars->currentText(), QString::fromLatin1(body));
+    TabInto(t.w->EdGMTDate);
+    Type(QString::fromLatin1(date));
+    TabInto(t.w->EdGMTTime->Hours());
+    Type(QString::fromLatin1(time));
+    TabInto(t.w->EdLatitude->Degrees());
+    Type(QString::fromLatin1(lat));
+    TabInto(t.w->EdLongitude->Degrees());
+    Type(QString::fromLatin1(lon));
+    t.Mark();
+    t.Click(t.w->BCalcAstroDados);
+    const QString error = t.ErrorSinceMark();
+    EXPECT_EQ(error, QString());
+    return error.isEmpty() ? t.MemoLines(t.w->MemoAstroDados) : QStringList();
+}
+
 } // namespace
 
 // The days of the report's known faults, typed into the window as a user
@@ -55,24 +79,11 @@ TEST_F(CelestialWindow, BodyDataRiseSetAndTwilightOfTheUTDay)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.body) + " " + c.date);
-        SetSight("Vega", EncodeDate(2000, 1, 1), 6, 10, 10, 0); // all else as before each case
-        ChooseBody(QString::fromLatin1(c.body));
-        ASSERT_EQ(w->LBStars->currentText(), QString::fromLatin1(c.body));
-        TabInto(w->EdGMTDate);
-        Type(QString::fromLatin1(c.date));
-        TabInto(w->EdGMTTime->Hours());
-        Type("120000");
-        TabInto(w->EdLatitude->Degrees());
-        Type(QString::fromLatin1(c.lat));
-        TabInto(w->EdLongitude->Degrees());
-        Type(QString::fromLatin1(c.lon));
+        const QStringList lines = TypedBodyData(*this, c.body, c.date, "120000", c.lat, c.lon);
         ASSERT_NEAR(w->EdLatitude->Position(), c.latitude, 1e-9);
         ASSERT_NEAR(w->EdLongitude->Position(), c.longitude, 1e-9);
-        Mark();
-        Click(w->BCalcAstroDados);
-        ASSERT_EQ(ErrorSinceMark(), QString());
         std::vector<std::string> report;
-        for (const QString &l : MemoLines(w->MemoAstroDados))
+        for (const QString &l : lines)
             report.push_back(l.toStdString());
         const std::string date = report.empty() ? "" : report[0].substr(std::strlen(c.body) + 1, 10);
         ASSERT_EQ(date, std::string(c.date, 2) + "/" + std::string(c.date + 2, 2) + "/" + std::string(c.date + 4));
@@ -86,6 +97,65 @@ TEST_F(CelestialWindow, BodyDataRiseSetAndTwilightOfTheUTDay)
             EXPECT_EQ(CheckEventLines(report, *twilight, 1.0 / 60), "");
         }
     }
+}
+
+// At a pole the body's place, altitude and azimuth are reported, and
+// rising, transit, setting and twilight are said to be undefined there. By
+// hand from the reference table (the Sun at 13:59 GMT on 18/08/2021: GHA
+// 28.80343, Dec +12.90330, SD 15.802'; Aries' GHA 176.90257): RA = 176.90257
+// - 28.80343 = 148.09914 degrees = 9:52:23.8; at a pole the altitude is the
+// declination seen from it (+Dec at 90 N, -Dec at 90 S) and the azimuth,
+// reckoned from the assumed meridian as the limit of the usual one, is
+// 180 + LHA at 90 N (208.80) and 360 - LHA at 90 S (331.20).
+TEST_F(CelestialWindow, BodyDataAtThePoles)
+{
+    Open();
+    const double gha = 28.80343, dec = 12.90330;
+    struct Case {
+        const char *lat;
+        double hc;
+        const char *zn;
+    } cases[] = {{"90000n", dec, "208.80"}, {"90000s", -dec, "331.20"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lat);
+        const QStringList m = TypedBodyData(*this, "Sun", "18082021", "135900", c.lat, "000000e");
+        QStringList expected = {
+            "Sun 18/08/2021 13:59:00 GMT",
+            QString::fromStdString("GHA:" + AngleToStrDM1(gha, " -") + "  Dec:" + AngleToStrDM1(dec, "NS")),
+            QString::fromStdString("LHA: " + AngleToStrDM1(gha, " -") + "  RA: 9:52:24  "),
+            "Semi-diameter: 15.8'",
+            "In assumed position:",
+        };
+        if (c.hc < 0)
+            expected << "Not visible (negative altitude)";
+        ASSERT_EQ(m.size(), expected.size() + 3);
+        EXPECT_EQ(m.mid(0, expected.size()), expected);
+        const QString hcLine = m[expected.size()];
+        EXPECT_TRUE(hcLine.startsWith(QString::fromStdString("Hc:" + AngleToStrDM1(c.hc, " -") + " Hi:")))
+            << hcLine.toStdString();
+        EXPECT_TRUE(hcLine.endsWith(QString::fromUtf8(" Az.calc:%1°").arg(QLatin1String(c.zn))))
+            << hcLine.toStdString();
+        EXPECT_EQ(m[expected.size() + 1], "Rise, meridian passage and set undefined at the pole");
+        EXPECT_EQ(m[expected.size() + 2], "Civil twilight undefined at the pole");
+    }
+}
+
+// Times are rounded before their day is decided. By the reference
+// generator's method (python3-ephem places, geocentric altitude of the
+// centre): at 0 N 83°14.2'W on 15/06/2025 the evening civil twilight falls
+// at 23:59:45.3 GMT, which to the minute is 0:00 of the next day; at
+// 08:59:37 GMT on 20/03/2025, 1.6 minutes before the equinox, the Sun's
+// right ascension is 359.99897 degrees, 23:59:59.75, which to the second is
+// 0:00:00.
+TEST_F(CelestialWindow, BodyDataTimesAreRoundedBeforeTheirDay)
+{
+    Open();
+    const QStringList twilight = TypedBodyData(*this, "Sun", "15062025", "120000", "00000n", "083142w");
+    EXPECT_EQ(LineStarting(twilight, "evening civil twilight:"),
+              "evening civil twilight: 0:00  GMT,next day");
+    const QStringList equinox = TypedBodyData(*this, "Sun", "20032025", "085937", "00000n", "000000e");
+    EXPECT_TRUE(LineStarting(equinox, "LHA:").endsWith("  RA: 0:00:00  "))
+        << LineStarting(equinox, "LHA:").toStdString();
 }
 
 TEST_F(CelestialWindow, SunDataWithRiseSetAndTwilight)
@@ -142,7 +212,12 @@ TEST_F(CelestialWindow, BodyDataSpecialCases)
         // azimuth by the LOP formula; the report must still come.
         {"Aries *", 0, {"In assumed position:"}, {"Rise:", "Merid.:", "Set   :", "Body always"}},
         {"Polaris", 60, {"Body always above horizon", "Merid.:", "Mag:"}, {"Rise:", "Set   :"}},
-        {"Polaris", -60, {"Body always below horizon", "Not visible (negative altitude)"}, {"Rise:", "Merid.:"}},
+        {"Polaris",
+         -60,
+         {"Body always below horizon", "Not visible (negative altitude)"},
+         {"Rise:", "Merid.:"}},
+        // Aries has no rising or setting anywhere, so nothing is said at a pole either.
+        {"Aries *", 90, {"In assumed position:"}, {"Rise", "Merid.:", "Set   :", "Civil", "Body always"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.body);

@@ -16,6 +16,19 @@ using namespace bsv;
 
 namespace {
 TColor px(const QImage &img, QPoint p) { return FromQColor(QColor(img.pixel(p))); }
+
+// The middle of a body's mark.
+QPoint On(const TAstroStarFinder &a) { return QPoint((a.Left + a.Right) / 2, (a.Top + a.Bottom) / 2); }
+
+// A 300 x 300 chart of the one body, shown, with the pointer on its mark.
+void ShowAndHoverTheBody(TStarFinder &sky, const char *name, int icon, double ra, double dec)
+{
+    sky.resize(300, 300);
+    sky.AddAstro(name, icon, ra, dec, 60, 45);
+    sky.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sky));
+    QTest::mouseMove(&sky, On(sky.Astros()[0]));
+}
 } // namespace
 
 TEST(SkyChart, ProjectionEdgesAndInverse)
@@ -142,13 +155,9 @@ TEST(SkyChart, SelectionBlinksAndIgnoresCase)
 TEST(SkyChart, HoverLabelFollowsThePointer)
 {
     TStarFinder sky;
-    sky.resize(300, 300);
-    sky.AddAstro("Vega", aiStar, 279.23, 38.78, 60, 45);
-    sky.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sky));
+    ShowAndHoverTheBody(sky, "Vega", aiStar, 279.23, 38.78);
     const auto &v = sky.Astros()[0];
-    const QPoint on((v.Left + v.Right) / 2, (v.Top + v.Bottom) / 2);
-    QTest::mouseMove(&sky, on);
+    const QPoint on = On(v);
     TStringListHint *h = sky.HintAstro();
     ASSERT_TRUE(h->Visible());
     ASSERT_EQ(h->Text().size(), 3);
@@ -167,6 +176,18 @@ TEST(SkyChart, HoverLabelFollowsThePointer)
     // Outside the rim the label goes.
     QTest::mouseMove(&sky, QPoint(2, 2));
     EXPECT_FALSE(h->Visible());
+}
+
+// Right ascension wraps at 24 h: 359.999 degrees is 23:59:59.76, which to the
+// second is 0:00:00, not 24:00:00.
+TEST(SkyChart, HoverLabelRightAscensionWrapsAtMidnight)
+{
+    TStarFinder sky;
+    ShowAndHoverTheBody(sky, "Sun", aiSun, 359.999, 0.0);
+    TStringListHint *h = sky.HintAstro();
+    ASSERT_TRUE(h->Visible());
+    ASSERT_EQ(h->Text().size(), 3);
+    EXPECT_TRUE(h->Text()[2].startsWith("RA= 0:00:00    Dec=")) << h->Text()[2].toStdString();
 }
 
 TEST(SkyChart, PrintsBlackOnWhiteAndKeepsTheScreenLook)

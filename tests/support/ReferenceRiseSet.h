@@ -99,28 +99,31 @@ inline double EventLineHours(const std::string &line, const std::string &label)
     return note.empty() ? hours : std::nan("");
 }
 
-// The reference events a printed time may stand for: those within the UT
-// day, or when the day has none, the nearest one before and after it.
-inline std::vector<double> EventsOfDay(const std::vector<double> &events)
+inline bool WithinDay(double t)
 {
-    std::vector<double> inDay, outside;
-    for (double t : events)
-        if (t >= 0 && t < 24)
-            inDay.push_back(t);
-    if (!inDay.empty())
-        return inDay;
-    double before = -1e9, after = 1e9;
+    return t >= 0 && t < 24;
+}
+// How far a time outside the UT day lies from it, in hours.
+inline double HoursOutsideDay(double t)
+{
+    return t < 0 ? -t : t - 24;
+}
+
+// The reference event a printed time must stand for: the first one within
+// the UT day; when the day has none, the one nearest to the day, before 0h
+// or from 24h. NaN when there is none.
+inline double EventOfDay(const std::vector<double> &events)
+{
+    double first = std::nan(""), nearest = std::nan("");
     for (double t : events) {
-        if (t < 0 && t > before)
-            before = t;
-        if (t >= 24 && t < after)
-            after = t;
+        if (WithinDay(t)) {
+            if (std::isnan(first) || t < first)
+                first = t;
+        } else if (std::isnan(nearest) || HoursOutsideDay(t) < HoursOutsideDay(nearest)) {
+            nearest = t;
+        }
     }
-    if (before > -1e9)
-        outside.push_back(before);
-    if (after < 1e9)
-        outside.push_back(after);
-    return outside;
+    return std::isnan(first) ? nearest : first;
 }
 
 // Checks the event lines of a report (any other lines are passed over)
@@ -169,9 +172,9 @@ inline std::string CheckEventLines(const std::vector<std::string> &report, const
         expected = {1};
     std::size_t next = 0;
     for (std::size_t i : expected) {
-        const std::vector<double> candidates = EventsOfDay(*refs[i]);
+        const double event = EventOfDay(*refs[i]);
         const bool printed = next < lines.size() && lines[next].compare(0, labels[i].size(), labels[i]) == 0;
-        if (candidates.empty() && !printed)
+        if (std::isnan(event) && !printed)
             continue; // none within a day of the date (near a pole): no line
         if (!printed) {
             describe();
@@ -179,10 +182,7 @@ inline std::string CheckEventLines(const std::vector<std::string> &report, const
             return why.str();
         }
         const double t = EventLineHours(lines[next++], labels[i]);
-        bool matched = false;
-        for (double r : candidates)
-            matched = matched || std::fabs(t - r) <= tolerance;
-        if (!matched) {
+        if (!(std::fabs(t - event) <= tolerance)) {
             describe();
             why << labels[i] << " at " << t << " h; reference";
             for (double r : *refs[i])
