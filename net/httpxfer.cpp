@@ -633,10 +633,17 @@ void THttpXfer::BodyBytesIn(const char *p, std::int64_t n)
         Fail(QString::fromUtf8(kLongerBody));
     } else if (m_contentLength != -1 && m_bodyBytes >= m_contentLength) {
         // The announced body is whole: nothing more is waited for, whatever
-        // the server does with the connection. A kept-alive one stays open
-        // for the next request.
-        if (!KeepAlive)
+        // the server does with the connection. A byte it has sent past the
+        // body already is the fault above; a kept-alive connection stays
+        // open for the next request.
+        if (!KeepAlive) {
+            char more = 0;
+            if (m_cli && m_cli->ReceiveData(&more, 1) > 0) {
+                Fail(QString::fromUtf8(kLongerBody));
+                return;
+            }
             CloseClient();
+        }
         if (m_running)
             EndTransfer();
     }

@@ -504,6 +504,7 @@ TEST(ChartWindowDownload, BodiesTheReaderRefusesLeaveTheCachedCopyAlone)
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
+        QStringList texts; // every status text of the transfer (outlives the window)
         Download d;
         TFormCartaNav &w = d.w();
         for (const char *path : k.loginPaths)
@@ -513,9 +514,8 @@ TEST(ChartWindowDownload, BodiesTheReaderRefusesLeaveTheCachedCopyAlone)
         const QString cached = d.cacheFile(k.cached);
         const QByteArray good = ChartBytes(QString(k.cached).endsWith(".cht") ? "view_island.cht" : "view_desk.bsv");
         WriteAll(cached, good);
-        QStringList texts;
         const TNotifyMsg shown = w.HttpXferBsv->OnStatusMsg;
-        w.HttpXferBsv->OnStatusMsg = [&](QObject *s, const QString &text) {
+        w.HttpXferBsv->OnStatusMsg = [&texts, shown](QObject *s, const QString &text) {
             texts << text;
             shown(s, text);
         };
