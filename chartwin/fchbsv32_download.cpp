@@ -260,7 +260,16 @@ void TFormCartaNav::FetchIntoCache(const QString &Kind, void (TFormCartaNav::*Do
     // The body replaces the cached copy itself, through the transfer's own
     // temporary, and only once the chart reader takes it for a file of its
     // kind: a log-in page served for any address leaves the cache alone.
-    HttpXferBsv->LocalFileName = CacheFileName();
+    const QString target = CacheFileName();
+    if (target.isEmpty() || DownloadKind(HttpXferBsv->URI()) != Kind) {
+        // Callers fetch only a name of the kind; nothing else is written.
+        DownloadList.reset();
+        DownloadChart.reset();
+        DownloadActive(false);
+        LStatusBrowser->setText(NotOfKindText(Kind, LastPathSegment(HttpXferBsv->URI())));
+        return;
+    }
+    HttpXferBsv->LocalFileName = target;
     HttpXferBsv->OnCheckFile = [this, Kind](QObject *, const QString &file, QString &refusal) {
         if (!ReadsAsKind(Kind, file))
             refusal = NotReceivedAsKindText(Kind, HttpXferBsv->ContentType());
