@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/file.h>
@@ -209,8 +210,8 @@ bool giveName(const std::string &path, const std::string &target, Temporary &t)
     fail(path, EEXIST);
 }
 
-// Writes, sets the permissions and flushes to the disk.
-void fill(const std::string &path, const std::string &target, int fd, std::string_view bytes)
+// Writes all of bytes at the file's end.
+void writeAll(const std::string &path, int fd, std::string_view bytes)
 {
     std::size_t off = 0;
     while (off < bytes.size()) {
@@ -223,6 +224,11 @@ void fill(const std::string &path, const std::string &target, int fd, std::strin
         off += static_cast<std::size_t>(n);
         probe(AtomicSaveStage::Writing);
     }
+}
+
+// Sets the permissions and flushes to the disk.
+void finish(const std::string &path, const std::string &target, int fd)
+{
     // Keep the old file's permissions, or those an ordinary new file would get.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
@@ -234,6 +240,12 @@ void fill(const std::string &path, const std::string &target, int fd, std::strin
     }
     if (::fsync(fd) != 0)
         fail(path, errno);
+}
+
+void fill(const std::string &path, const std::string &target, int fd, std::string_view bytes)
+{
+    writeAll(path, fd, bytes);
+    finish(path, target, fd);
 }
 
 // The rename needs only the folder's permission; a file the user may not
@@ -255,6 +267,22 @@ void requireWritable(const std::string &path, const std::string &target)
         ::close(fd);
     } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         fail(path, errno);
+    }
+}
+
+// Renames the named, flushed temporary over the target, durably.
+void putInPlace(const std::string &path, const std::string &target, Temporary &t)
+{
+    probe(AtomicSaveStage::Named);
+    requireWritable(path, target);
+    if (::rename(t.name.c_str(), target.c_str()) != 0)
+        fail(path, errno);
+    t.name.clear(); // it is the target now; the data reached the disk with fsync
+    // Make the rename itself durable.
+    int dfd = ::open(dirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
     }
 }
 
@@ -294,17 +322,7 @@ void AtomicSave(const std::string &path, std::string_view bytes)
         openNamed(path, target, t);
         fill(path, target, t.fd, bytes);
     }
-    probe(AtomicSaveStage::Named);
-    requireWritable(path, target);
-    if (::rename(t.name.c_str(), target.c_str()) != 0)
-        fail(path, errno);
-    t.name.clear(); // it is the target now; the data reached the disk with fsync
-    // Make the rename itself durable.
-    int dfd = ::open(dirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    putInPlace(path, target, t);
 }
 
 void AtomicSaveText(const std::string &path, std::string_view utf8Text)
@@ -335,6 +353,54 @@ std::string SaveAside(const std::string &path, std::string_view bytes)
     }
     fail(path + ".bad", EEXIST);
 }
+
+struct AtomicSaveFile::Impl {
+    std::string path, target;
+    Temporary t;
+    bool finished = false;
+};
+
+AtomicSaveFile::AtomicSaveFile(const std::string &path) : m(std::make_unique<Impl>())
+{
+    m->path = path;
+    m->target = AtomicSaveTarget(path);
+    removeStaleTemporaries(m->target);
+    // Unnamed only where it can be named later through /proc: the bytes are
+    // not kept to be written again into a named file, as a save does.
+    if (::access("/proc/self/fd", X_OK) != 0 || !openUnnamed(dirOf(m->target), m->t))
+        openNamed(path, m->target, m->t);
+}
+
+AtomicSaveFile::~AtomicSaveFile() = default; // an uncommitted temporary goes with it
+
+void AtomicSaveFile::Write(std::string_view bytes)
+{
+    if (m->t.fd < 0 || m->finished)
+        fail(m->path, EBADF);
+    writeAll(m->path, m->t.fd, bytes);
+}
+
+const std::string &AtomicSaveFile::FinishWriting()
+{
+    if (m->finished)
+        return m->t.name;
+    if (m->t.fd < 0)
+        fail(m->path, EBADF);
+    finish(m->path, m->target, m->t.fd);
+    if (m->t.name.empty() && !giveName(m->path, m->target, m->t))
+        fail(m->path, EOPNOTSUPP);
+    m->finished = true;
+    return m->t.name;
+}
+
+void AtomicSaveFile::Commit()
+{
+    FinishWriting();
+    putInPlace(m->path, m->target, m->t);
+    m->t.discard(); // closes the file; its name is the target's now
+}
+
+void AtomicSaveFile::Cancel() { m->t.discard(); }
 
 void SetAtomicSaveProbe(AtomicSaveProbe p) { g_probe = p; }
 void SetAtomicSaveUnnamedAllowed(bool allowed) { g_unnamedAllowed = allowed; }

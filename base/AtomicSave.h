@@ -20,6 +20,7 @@
 //
 // A target that is a symbolic link is not replaced: the link is followed
 // (also through further links) and the file it names is replaced.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,30 @@ namespace bsv {
 void AtomicSave(const std::string &path, std::string_view bytes);
 // Encodes the UTF-8 text with EncodeFileText first.
 void AtomicSaveText(const std::string &path, std::string_view utf8Text);
+
+// The same save for bytes that come in pieces (a download). They go into a
+// temporary of the same kind (unnamed where the system allows, so that a
+// writer killed midway leaves nothing), which FinishWriting flushes and names
+// so that the bytes can be looked at, and Commit renames over the target.
+// The target is untouched until then; Cancel, or the end of an uncommitted
+// AtomicSaveFile, removes the temporary. Each call throws InOutError on
+// failure.
+class AtomicSaveFile {
+public:
+    explicit AtomicSaveFile(const std::string &path);
+    ~AtomicSaveFile();
+    AtomicSaveFile(const AtomicSaveFile &) = delete;
+    AtomicSaveFile &operator=(const AtomicSaveFile &) = delete;
+    void Write(std::string_view bytes);
+    // Ends the writing; returns the temporary's name.
+    const std::string &FinishWriting();
+    void Commit();
+    void Cancel();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 
 // Keeps bytes aside beside path in a new file that replaces nothing: the
 // first of "<path>.bad", "<path>.bad2", "<path>.bad3", ... that no file,

@@ -246,8 +246,11 @@ private:
     void HttpXferAddHeaders(QStringList &Headers);
     void HttpXferBsvComplete(int aStatus);
     void HttpXferChartComplete(int aStatus);
-    bool MoveIntoCache(int aStatus, const QString &Kind, QString &Target);
-    void DropTemporaryFile();
+    // Fetches the transfer's URI into its cached copy, checked to be a file
+    // of Kind ("bsv" or "cht"); Done runs on completion.
+    void FetchIntoCache(const QString &Kind, void (TFormCartaNav::*Done)(int));
+    // True when the cached copy is ready to use (arrived whole, or not modified).
+    bool ArrivedInCache(int aStatus);
     void HidePointHint();
 
     TChtPoliPoints *m_selObject = nullptr; // SelectedPoint's route or track

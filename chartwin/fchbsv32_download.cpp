@@ -7,6 +7,7 @@
 #include "chartwin/DownloadNames.h"
 
 #include "base/Errors.h"
+#include "chart/ChtFile.h"
 #include "chart/Dcarta.h"
 #include "controls/PManager.h"
 #include "net/SockCmp.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,7 +27,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <cstdio>
 #include <memory>
 
 namespace bsv {
@@ -96,6 +95,39 @@ QString NotOfKindText(const QString &kind, const QString &fileName)
                                          : QStringLiteral("Not a desktop file: ")) +
            fileName;
 }
+
+namespace {
+
+// Whether the chart reader takes the file for one of the kind ("cht" or
+// "bsv"): what it refuses (no object line in a page of text, a malformed
+// line, a position off the globe) is no chart or desktop to cache.
+bool ReadsAsKind(const QString &kind, const QString &fileName)
+{
+    try {
+        if (kind == QLatin1String("cht")) {
+            ReadChartFile(fileName.toStdString());
+        } else {
+            TObjList list;
+            std::unique_ptr<TChtFileObject> chart;
+            ReadDesktopFile(fileName.toStdString(), list, chart);
+        }
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// The status line's text for a body the reader refuses, in the transfer's
+// language: what came, by the type the server gave it.
+QString NotReceivedAsKindText(const QString &kind, const QString &contentType)
+{
+    const QString what = kind == QLatin1String("cht") ? QStringLiteral("uma carta") : QStringLiteral("um desktop");
+    const QString type = contentType.trimmed();
+    return type.isEmpty() ? QStringLiteral("Arquivo recebido não é %1").arg(what)
+                          : QStringLiteral("Arquivo recebido (%1) não é %2").arg(type, what);
+}
+
+} // namespace
 
 void TFormCartaNav::BuildLocationBand()
 {
@@ -215,18 +247,36 @@ void TFormCartaNav::StartDownload()
         return;
     }
     if (ext == QLatin1String("bsv")) {
-        HttpXferBsv->LocalFileName = CacheDir + QStringLiteral("tmp.bsv");
-        HttpXferBsv->OnComplete = [this](QObject *, int status) {
-            runCommand(this, [&] { HttpXferBsvComplete(status); });
-        };
+        FetchIntoCache(ext, &TFormCartaNav::HttpXferBsvComplete);
     } else {
         DownloadList.reset();
         DownloadChart.reset();
-        HttpXferBsv->LocalFileName = CacheDir + QStringLiteral("tmp.cht");
-        HttpXferBsv->OnComplete = [this](QObject *, int status) {
-            runCommand(this, [&] { HttpXferChartComplete(status); });
-        };
+        FetchIntoCache(ext, &TFormCartaNav::HttpXferChartComplete);
     }
+}
+
+void TFormCartaNav::FetchIntoCache(const QString &Kind, void (TFormCartaNav::*Done)(int))
+{
+    // The body replaces the cached copy itself, through the transfer's own
+    // temporary, and only once the chart reader takes it for a file of its
+    // kind: a log-in page served for any address leaves the cache alone.
+    const QString target = CacheFileName();
+    if (target.isEmpty() || DownloadKind(HttpXferBsv->URI()) != Kind) {
+        // Callers fetch only a name of the kind; nothing else is written.
+        DownloadList.reset();
+        DownloadChart.reset();
+        DownloadActive(false);
+        LStatusBrowser->setText(NotOfKindText(Kind, LastPathSegment(HttpXferBsv->URI())));
+        return;
+    }
+    HttpXferBsv->LocalFileName = target;
+    HttpXferBsv->OnCheckFile = [this, Kind](QObject *, const QString &file, QString &refusal) {
+        if (!ReadsAsKind(Kind, file))
+            refusal = NotReceivedAsKindText(Kind, HttpXferBsv->ContentType());
+    };
+    HttpXferBsv->OnComplete = [this, Done](QObject *, int status) {
+        runCommand(this, [&] { (this->*Done)(status); });
+    };
     HttpXferBsv->StartGet();
 }
 
@@ -244,43 +294,21 @@ void TFormCartaNav::HttpXferAddHeaders(QStringList &Headers)
     Headers << QStringLiteral("If-modified-since: ") + HttpDate(info.lastModified().toUTC());
 }
 
-bool TFormCartaNav::MoveIntoCache(int aStatus, const QString &Kind, QString &Target)
+bool TFormCartaNav::ArrivedInCache(int aStatus)
 {
-    // A download lands only on a cached file of its own kind.
-    Target = CacheFileName();
-    if (Target.isEmpty() || DownloadKind(HttpXferBsv->URI()) != Kind) {
-        DropTemporaryFile();
-        LStatusBrowser->setText(NotOfKindText(Kind, LastPathSegment(HttpXferBsv->URI())));
-        return false;
-    }
-    if (aStatus == 304) {
-        LStatusBrowser->setText(QStringLiteral("Ok"));
-        return true;
-    }
-    // One rename replaces the cached copy: if it fails, the old copy stays.
-    const QByteArray from = QFile::encodeName(HttpXferBsv->LocalFileName);
-    const QByteArray to = QFile::encodeName(Target);
-    if (std::rename(from.constData(), to.constData()) != 0)
-        throw InOutError("Cannot write " + Target.toStdString() + " into the cache");
-    return true;
-}
-
-void TFormCartaNav::DropTemporaryFile()
-{
-    if (!HttpXferBsv->LocalFileName.isEmpty())
-        QFile::remove(HttpXferBsv->LocalFileName);
+    // Any other status left the cache as it was, and its text is on the
+    // status line.
+    if (aStatus == 304)
+        LStatusBrowser->setText(QStringLiteral("Ok")); // the cached copy is used
+    return aStatus == 200 || aStatus == 304;
 }
 
 void TFormCartaNav::HttpXferBsvComplete(int aStatus)
 {
     DownloadActive(false);
-    if (aStatus != 200 && aStatus != 304) {
-        DropTemporaryFile(); // the transfer's text is already on the status line
+    if (!ArrivedInCache(aStatus))
         return;
-    }
-    QString target;
-    if (!MoveIntoCache(aStatus, QStringLiteral("bsv"), target))
-        return;
+    const QString target = CacheFileName();
     DownloadList = std::make_unique<TObjList>();
     DownloadChart.reset();
     WaitCursor wait;
@@ -300,13 +328,9 @@ void TFormCartaNav::HttpXferBsvComplete(int aStatus)
             LStatusBrowser->setText(NotOfKindText(QStringLiteral("cht"), name));
             return;
         }
-        HttpXferBsv->OnComplete = [this](QObject *, int status) {
-            runCommand(this, [&] { HttpXferChartComplete(status); });
-        };
         HttpXferBsv->SetURI(uri);
-        HttpXferBsv->LocalFileName = CacheDir + QStringLiteral("tmp.cht");
         DownloadActive(true);
-        HttpXferBsv->StartGet();
+        FetchIntoCache(QStringLiteral("cht"), &TFormCartaNav::HttpXferChartComplete);
         return;
     }
     // A desktop without a chart is applied over the chart on show.
@@ -318,16 +342,12 @@ void TFormCartaNav::HttpXferBsvComplete(int aStatus)
 void TFormCartaNav::HttpXferChartComplete(int aStatus)
 {
     DownloadActive(false);
-    if (aStatus != 200 && aStatus != 304) {
-        DropTemporaryFile();
-        return;
-    }
-    QString target;
-    if (!MoveIntoCache(aStatus, QStringLiteral("cht"), target)) {
+    if (!ArrivedInCache(aStatus)) {
         DownloadList.reset();
         DownloadChart.reset();
         return;
     }
+    const QString target = CacheFileName();
     CheckDesktopChanged();
     WaitCursor wait;
     if (DownloadList) {

@@ -1,5 +1,6 @@
 #include "net/httpxfer.h"
 
+#include "base/AtomicSave.h"
 #include "base/Errors.h"
 #include "net/Base64.h"
 #include "net/Htmldoc.h"
@@ -7,7 +8,7 @@
 #include "widgets/Command.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
+#include <QFile>
 
 #include <algorithm>
 
@@ -28,22 +29,47 @@ const char *const kInterrupted = "Transferência interrompida";
 const char *const kCodedBody = "Codificação de transferência não suportada";
 const char *const kLongerBody = "Arquivo maior que o anunciado";
 
-// The file body is written beside the target and renamed over it only when
-// the transfer ends well, so a cut transfer never lands as a good file.
+// The file body is written into a temporary beside the target, named and
+// created as the atomic save's own (so never a name the user gives a file),
+// and renamed over the target only when the transfer ends well: a cut
+// transfer never lands as a good file.
 class TFileStream : public TStream {
 public:
-    explicit TFileStream(const QString &name) : m_file(name) {}
-    bool Open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    // Throws InOutError when the temporary cannot be created.
+    explicit TFileStream(const QString &name) : m_file(QFile::encodeName(name).toStdString()) {}
     std::int64_t Write(const void *Buffer, std::int64_t Count) override
     {
-        const qint64 n = m_file.write(static_cast<const char *>(Buffer), Count);
-        return n < 0 ? 0 : n;
+        try {
+            m_file.Write(std::string_view(static_cast<const char *>(Buffer), std::size_t(Count)));
+            return Count;
+        } catch (const InOutError &) {
+            return 0;
+        }
     }
-    bool Commit() { return m_file.commit(); }
-    void Cancel() { m_file.cancelWriting(); }
+    // Ends the writing and gives where the whole body can be read; false
+    // when it cannot be written out.
+    bool FinishWriting(QString &written)
+    {
+        try {
+            written = QFile::decodeName(QByteArray::fromStdString(m_file.FinishWriting()));
+            return true;
+        } catch (const InOutError &) {
+            return false;
+        }
+    }
+    bool Commit()
+    {
+        try {
+            m_file.Commit();
+            return true;
+        } catch (const InOutError &) {
+            return false;
+        }
+    }
+    void Cancel() { m_file.Cancel(); }
 
 private:
-    QSaveFile m_file;
+    AtomicSaveFile m_file;
 };
 
 // Positive decimal digits only; anything else is "unknown" (-1).
@@ -389,8 +415,13 @@ bool THttpXfer::OpenStream()
             LocalFileName = UriFileName();
         if (const TNotifyGetLocalFileName f = OnGetLocalFileName)
             f(this, LocalFileName);
-        auto file = std::make_unique<TFileStream>(LocalFileName);
-        if (LocalFileName.isEmpty() || !file->Open()) {
+        std::unique_ptr<TFileStream> file;
+        try {
+            if (!LocalFileName.isEmpty())
+                file = std::make_unique<TFileStream>(LocalFileName);
+        } catch (const InOutError &) {
+        }
+        if (!file) {
             const QString text = QStringLiteral("Impossível criar o arquivo %1").arg(LocalFileName);
             LocalFileName.clear();
             Complete(text); // the caller learns at once; nothing waits for it
@@ -598,21 +629,33 @@ void THttpXfer::BodyBytesIn(const char *p, std::int64_t n)
         f(this, percent, m_bodyBytes);
     if (!m_running)
         return;
-    if (longer)
+    if (longer) {
         Fail(QString::fromUtf8(kLongerBody));
-    else if (KeepAlive && m_contentLength != -1 && m_bodyBytes >= m_contentLength)
-        EndTransfer();
+    } else if (m_contentLength != -1 && m_bodyBytes >= m_contentLength) {
+        // The announced body is whole: nothing more is waited for, whatever
+        // the server does with the connection. A byte it has sent past the
+        // body already is the fault above; a kept-alive connection stays
+        // open for the next request.
+        if (!KeepAlive) {
+            char more = 0;
+            if (m_cli && m_cli->ReceiveData(&more, 1) > 0) {
+                Fail(QString::fromUtf8(kLongerBody));
+                return;
+            }
+            CloseClient();
+        }
+        if (m_running)
+            EndTransfer();
+    }
 }
 
 void THttpXfer::SocketClosed()
 {
     if (!m_running || m_closingOld)
         return;
-    // A refusal, a reset or a failed tunnel interrupts the reply, unless every
-    // byte the Content-Length announced has already arrived: then nothing is
-    // missing, whatever the connection did afterwards.
-    const bool bodyComplete = !m_headerPhase && m_contentLength >= 0 && m_bodyBytes == m_contentLength;
-    if (m_cli && m_cli->Failed() && !bodyComplete) {
+    // A refusal, a reset or a failed tunnel interrupts the reply. (A body
+    // whose announced length has arrived ended the transfer already.)
+    if (m_cli && m_cli->Failed()) {
         Status = 0;
         m_failText = m_cli->FailureText();
     }
@@ -684,15 +727,23 @@ void THttpXfer::EndTransfer()
         text = HttpStatusText(Status);
     }
 
-    // Only a complete body replaces the target file.
+    // Only a complete body that its user accepts replaces the target file.
     if (auto *file = dynamic_cast<TFileStream *>(m_stream.get())) {
-        if (m_success && !file->Commit()) {
-            m_success = false;
-            Status = 0;
-            text = QStringLiteral("Erro ao gravar o arquivo %1").arg(LocalFileName);
-        } else if (!m_success) {
-            file->Cancel();
+        if (m_success) {
+            QString written, refusal;
+            const bool finished = file->FinishWriting(written);
+            if (finished)
+                if (const TNotifyCheckFile check = OnCheckFile)
+                    check(this, written, refusal);
+            if (!refusal.isEmpty() || !finished || !file->Commit()) {
+                m_success = false;
+                Status = 0;
+                text = !refusal.isEmpty() ? refusal.left(kStatusTextMax)
+                                          : QStringLiteral("Erro ao gravar o arquivo %1").arg(LocalFileName);
+            }
         }
+        if (!m_success)
+            file->Cancel();
         m_stream.reset();
     }
     Complete(text);

@@ -25,6 +25,10 @@ using TNotifyProgress = std::function<void(QObject *Sender, int PercReceived, st
 using TNotifyStatus = std::function<void(QObject *Sender, int aStatus)>;
 using TNotifyAddHeader = std::function<void(QObject *Sender, QStringList &Headers)>;
 using TNotifyGetLocalFileName = std::function<void(QObject *Sender, QString &aFileName)>;
+// Looks at a whole file body (FileName: where it waits, beside the target)
+// before it replaces the target; a Refusal text keeps the target as it was
+// and ends the transfer with status 0 and that text.
+using TNotifyCheckFile = std::function<void(QObject *Sender, const QString &FileName, QString &Refusal)>;
 
 // "http://host[:port]URI", or "https://host" + URI for port 443.
 QString BuildUrl(const QString &Host, const QString &URI, int Port);
@@ -77,6 +81,7 @@ public:
     TNotifyStatus OnComplete;
     TNotifyAddHeader OnAddHeaders;
     TNotifyGetLocalFileName OnGetLocalFileName;
+    TNotifyCheckFile OnCheckFile;
     TNotifyMsg OnNewBodyLine;
 
     // The body of the last transfer for memory and line streams (owned).

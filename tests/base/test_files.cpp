@@ -204,10 +204,13 @@ TEST_F(AtomicSaveTest, KilledSaveLeavesTheOldFileAndNoDebris)
         const char *name;
         bool unnamed;
         AtomicSaveStage stage;
+        bool streamed = false; // written in pieces (AtomicSaveFile), as a download is
     };
     const Case cases[] = {{"unnamed, writing", true, AtomicSaveStage::Writing},
                           {"unnamed, named for the rename", true, AtomicSaveStage::Named},
-                          {"named, writing", false, AtomicSaveStage::Writing}};
+                          {"named, writing", false, AtomicSaveStage::Writing},
+                          {"streamed, writing", true, AtomicSaveStage::Writing, true},
+                          {"streamed, named for the rename", true, AtomicSaveStage::Named, true}};
     const std::string path = (dir / "LOPS.LST").string();
     const std::string big(1 << 20, 'n');
     for (const Case &c : cases) {
@@ -224,7 +227,13 @@ TEST_F(AtomicSaveTest, KilledSaveLeavesTheOldFileAndNoDebris)
             SetAtomicSaveUnnamedAllowed(c.unnamed);
             SetAtomicSaveProbe(StopHere);
             try {
-                AtomicSave(path, big);
+                if (c.streamed) {
+                    AtomicSaveFile file(path);
+                    file.Write(big);
+                    file.Commit();
+                } else {
+                    AtomicSave(path, big);
+                }
             } catch (...) {
             }
             ::_exit(3); // the probe never returns: reaching here is a failure

@@ -23,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,7 +70,11 @@ struct Download : Window {
         EXPECT_FALSE(w().GaugeBrowser->isVisible());
         EXPECT_FALSE(w().BStop->Enabled());
     }
-    QStringList cacheFiles() { return QDir(cache.path()).entryList(QDir::Files, QDir::Name); }
+    // Hidden files too: a download's temporary is one.
+    QStringList cacheFiles()
+    {
+        return QDir(cache.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
 };
 
 // A listener on 127.0.0.1 whose one-place queue of connections is taken:
@@ -431,7 +436,7 @@ TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
     std::int64_t largest = 0;
     const TNotifyProgress shown = w.HttpXferBsv->OnProgressMsg;
     w.HttpXferBsv->OnProgressMsg = [&](QObject *s, int perc, std::int64_t bytes) {
-        for (const QFileInfo &f : QDir(d.cache.path()).entryInfoList(QDir::Files))
+        for (const QFileInfo &f : QDir(d.cache.path()).entryInfoList(QDir::Files | QDir::Hidden))
             if (f.fileName() != "view_island.cht")
                 largest = std::max<std::int64_t>(largest, f.size());
         shown(s, perc, bytes);
@@ -452,6 +457,184 @@ TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
         EXPECT_EQ(w.Carta->ChartObjects, nullptr);
         d.expectIdleLamp();
     }
+    EXPECT_TRUE(d.prompts.unexpected.empty());
+}
+
+// A 200 reply whose body the chart reader refuses is no chart or desktop:
+// a marina's log-in page served for any address, a page with no type or
+// length, a chart with a point off the globe. The good cached copy stays
+// byte for byte, nothing is opened and no box comes; the status line never
+// says "Ok" for it but names what came.
+TEST(ChartWindowDownload, BodiesTheReaderRefusesLeaveTheCachedCopyAlone)
+{
+    const QByteArray page = "<!DOCTYPE html>\n<html><head><title>Marina Wi-Fi</title></head>\n"
+                            "<body><form action=\"/login\" method=\"post\"><input name=\"room\"></form>\n"
+                            "</body></html>\n";
+    const auto reply = [](QByteArray header, QByteArray body) {
+        return [header, body](int fd) { FileServer::Send(fd, "HTTP/1.0 200 OK\r\n" + header + "\r\n" + body); };
+    };
+    const QByteArray pageLength = "Content-Length: " + QByteArray::number(page.size()) + "\r\n";
+    QByteArray offGlobe = ChartBytes("view_island.cht");
+    offGlobe.replace("P;   1.20000;   0.80000;", "P;  91.20000;   0.80000;");
+    const QByteArray offGlobeLength = "Content-Length: " + QByteArray::number(offGlobe.size()) + "\r\n";
+    const struct {
+        const char *name;
+        const char *location;
+        std::vector<const char *> loginPaths; // answered with the log-in page
+        FileServer::Script other;             // the location's reply when it is not the page
+        const char *text;
+        const char *cached;   // the good cached copy that must stay
+        int requests;
+        int oks;              // transfers that rightly ended "Ok" before (a desktop)
+        QStringList cacheAfter;
+    } cases[] = {
+        {"log-in page for a chart", "/Maps/view_island.cht", {"/Maps/view_island.cht", "/Maps/Desk.bsv"}, {},
+         "Arquivo recebido (text/html; charset=utf-8) não é uma carta", "view_island.cht", 1, 0,
+         {"view_island.cht"}},
+        {"log-in page for a desktop", "/Maps/Desk.bsv", {"/Maps/view_island.cht", "/Maps/Desk.bsv"}, {},
+         "Arquivo recebido (text/html; charset=utf-8) não é um desktop", "Desk.bsv", 1, 0, {"Desk.bsv"}},
+        {"a desktop whose chart is the log-in page", "/Maps/Desk.bsv", {"/Maps/view_island.cht"}, {},
+         "Arquivo recebido (text/html; charset=utf-8) não é uma carta", "view_island.cht", 2, 1,
+         {"Desk.bsv", "view_island.cht"}},
+        {"a page without type or length", "/Maps/view_island.cht", {}, reply("", page),
+         "Arquivo recebido não é uma carta", "view_island.cht", 1, 0, {"view_island.cht"}},
+        {"a chart with a point off the globe", "/Maps/view_island.cht", {},
+         reply("Content-Type: text/plain\r\n" + offGlobeLength, offGlobe),
+         "Arquivo recebido (text/plain) não é uma carta", "view_island.cht", 1, 0, {"view_island.cht"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        QStringList texts; // every status text of the transfer (outlives the window)
+        Download d;
+        TFormCartaNav &w = d.w();
+        for (const char *path : k.loginPaths)
+            d.server.script(path, reply("Content-Type: text/html; charset=utf-8\r\n" + pageLength, page));
+        if (k.other)
+            d.server.script(k.location, k.other);
+        const QString cached = d.cacheFile(k.cached);
+        const QByteArray good = ChartBytes(QString(k.cached).endsWith(".cht") ? "view_island.cht" : "view_desk.bsv");
+        WriteAll(cached, good);
+        const TNotifyMsg shown = w.HttpXferBsv->OnStatusMsg;
+        w.HttpXferBsv->OnStatusMsg = [&texts, shown](QObject *s, const QString &text) {
+            texts << text;
+            shown(s, text);
+        };
+        d.enter(d.server.url(k.location));
+        ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() >= k.requests; }));
+        ASSERT_TRUE(d.idle());
+        QTest::qWait(50); // room for a further request, which must not come
+        EXPECT_EQ(d.server.requestCount(), k.requests);
+        EXPECT_EQ(w.LStatusBrowser->text(), QString::fromUtf8(k.text));
+        EXPECT_EQ(texts.count("Ok"), k.oks) << texts.join(" | ").toStdString();
+        EXPECT_EQ(ReadAll(cached), good);
+        EXPECT_EQ(d.cacheFiles(), k.cacheAfter);
+        EXPECT_EQ(w.Carta->ChartObjects, nullptr);
+        EXPECT_TRUE(w.Carta->Routes.empty());
+        EXPECT_EQ(w.DownloadList, nullptr);
+        EXPECT_TRUE(d.prompts.asked.empty()) << d.prompts.lastText().toStdString();
+        d.expectIdleLamp();
+    }
+}
+
+// The user's own "tmp.cht" and "tmp.bsv" in the cache are theirs: a
+// download of that name that fails leaves them, and a download of another
+// file does not pass through them.
+TEST(ChartWindowDownload, UsersFilesNamedTmpAreNeverTheDownloadsTemporary)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    QByteArray userChart = ChartBytes("view_island.cht");
+    userChart.replace("Ilha Grande", "Ilha do Usuario");
+    QByteArray userDesk = ChartBytes("view_desk.bsv");
+    userDesk.replace("O;Route;Leg", "O;Route;Mine");
+    WriteAll(d.cacheFile("tmp.cht"), userChart);
+    WriteAll(d.cacheFile("tmp.bsv"), userDesk);
+    d.server.script("/Cut/tmp.cht", [](int fd) {
+        FileServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\nO;Polygon;cut short\n");
+    });
+    const struct {
+        const char *name;
+        const char *location;
+        const char *text;
+        QStringList cacheAfter;
+    } cases[] = {
+        {"a chart named tmp.cht not found", "/Maps/tmp.cht", "404 Arquivo não encontrado", {"tmp.bsv", "tmp.cht"}},
+        {"a desktop named tmp.bsv not found", "/Maps/tmp.bsv", "404 Arquivo não encontrado", {"tmp.bsv", "tmp.cht"}},
+        {"a chart named tmp.cht cut short", "/Cut/tmp.cht", "Arquivo truncado", {"tmp.bsv", "tmp.cht"}},
+        {"another chart", "/Maps/view_island.cht", "Ok", {"tmp.bsv", "tmp.cht", "view_island.cht"}},
+        {"another desktop and its chart", "/Maps/Desk.bsv", "Ok",
+         {"Desk.bsv", "tmp.bsv", "tmp.cht", "view_island.cht"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        d.enter(d.server.url(k.location));
+        ASSERT_TRUE(d.idle());
+        EXPECT_EQ(w.LStatusBrowser->text(), QString::fromUtf8(k.text));
+        EXPECT_EQ(ReadAll(d.cacheFile("tmp.cht")), userChart);
+        EXPECT_EQ(ReadAll(d.cacheFile("tmp.bsv")), userDesk);
+        EXPECT_EQ(d.cacheFiles(), k.cacheAfter);
+    }
+    EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), ChartBytes("view_island.cht"));
+    EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+    EXPECT_EQ(w.Carta->Routes.front()->Name, "Leg");
+    EXPECT_TRUE(d.prompts.unexpected.empty());
+}
+
+namespace {
+
+// Holds the connection open until the client closes its end (10 s at most).
+void KeepOpenUntilTheClientCloses(int fd)
+{
+    char buf[256];
+    for (int waited = 0; waited < 10000; waited += 50) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::recv(fd, buf, sizeof buf, 0) <= 0)
+            return;
+    }
+}
+
+} // namespace
+
+// A server that sends the whole body with its length and then keeps the
+// connection open: the download ends "Ok" as the last byte arrives. The
+// time-out is one second here, so a download that waited for the server
+// would end with "Tempo limite esgotado" instead.
+TEST(ChartWindowDownload, AWholeBodyEndsTheDownloadThoughTheServerKeepsTheConnection)
+{
+    Download d;
+    TFormCartaNav &w = d.w();
+    w.TCPCli1->TimeOutSecs = 1;
+    const auto keptOpen = [](QByteArray body) {
+        return [body](int fd) {
+            FileServer::Send(fd, "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                     "\r\n\r\n" + body);
+            KeepOpenUntilTheClientCloses(fd);
+        };
+    };
+    d.server.script("/Maps/view_island.cht", keptOpen(ChartBytes("view_island.cht")));
+    d.server.script("/Maps/Desk.bsv", keptOpen(ChartBytes("view_desk.bsv")));
+    const struct {
+        const char *name;
+        const char *location;
+        int requests;
+        int routes;
+        QStringList cacheAfter;
+    } cases[] = {
+        {"a chart", "/Maps/view_island.cht", 1, 0, {"view_island.cht"}},
+        {"a desktop and its chart", "/Maps/Desk.bsv", 3, 1, {"Desk.bsv", "view_island.cht"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        d.enter(d.server.url(k.location));
+        ASSERT_TRUE(WaitFor([&] { return d.server.requestCount() >= k.requests; }));
+        ASSERT_TRUE(d.idle());
+        EXPECT_EQ(w.LStatusBrowser->text(), "Ok");
+        EXPECT_EQ(w.Carta->ChartObjectCount(), 3);
+        EXPECT_EQ(int(w.Carta->Routes.size()), k.routes);
+        EXPECT_EQ(d.cacheFiles(), k.cacheAfter);
+        EXPECT_EQ(ReadAll(d.cacheFile("view_island.cht")), ChartBytes("view_island.cht"));
+    }
+    EXPECT_EQ(ReadAll(d.cacheFile("Desk.bsv")), ChartBytes("view_desk.bsv"));
     EXPECT_TRUE(d.prompts.unexpected.empty());
 }
 

@@ -405,7 +405,7 @@ TEST_F(HttpFile, OnlyACompleteBodyReplacesTheFile)
         EXPECT_EQ(log.lastStatus(), k.status);
         EXPECT_EQ(x.Stream(), nullptr);
         EXPECT_TRUE(ReadWholeFile(target) == (k.lands ? body : QByteArray("previous")));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tmp.cht"}); // no leftovers
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tmp.cht"}); // no leftovers
         if (k.lands) { // put the old content back for the next case
             QFile f(target);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
