@@ -500,6 +500,7 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
     // Scratch buffers shared by every polygon drawn on this thread.
     thread_local std::vector<QPoint> pixels;
     thread_local std::vector<PtF> work, tmp, outline;
+    thread_local std::vector<std::uint32_t> from; // work's points: their indexes in Points
     pixels.clear();
     if (inside) {
         pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
@@ -508,8 +509,38 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
         });
     } else {
         work.clear();
-        work.reserve(Points.size());
-        forPoints([&](double lon, double lat) { work.push_back({(west - lon) * kx, (north - lat) * ky}); });
+        from.clear();
+        // A run of points that lie beyond the same side edge (left or
+        // right), or on the same pixel, keeps only its first and last point:
+        // the edges between them add nothing to the clipped polygon or to its
+        // outline (they lie beyond that edge, or within that pixel), and
+        // neither does the edge that joins the two. Land far wider than the
+        // view (a continent, or its copy a turn away that only reaches in at
+        // one side), or of many points to the pixel, then costs little more
+        // than a look at each point.
+        std::size_t runStart = 0;
+        // The run's key: (-1 or 1, INT_MIN) beyond the left or right edge,
+        // else the pixel (rows far off stay integers).
+        QPoint runKey(0, INT_MIN);
+        std::uint32_t index = 0;
+        forPoints([&](double lon, double lat) {
+            const PtF q{(west - lon) * kx, (north - lat) * ky};
+            const QPoint key = q.x < x0   ? QPoint(-1, INT_MIN)
+                               : q.x > x1 ? QPoint(1, INT_MIN)
+                                          : QPoint(int(std::nearbyint(q.x)),
+                                                   int(std::nearbyint(std::clamp(q.y, -1e9, 1e9))));
+            if (key == runKey && work.size() - runStart >= 2) {
+                work.back() = q;
+                from.back() = index++;
+                return;
+            }
+            if (key != runKey) {
+                runStart = work.size();
+                runKey = key;
+            }
+            work.push_back(q);
+            from.push_back(index++);
+        });
         outline = work;
         ClipPolygon(work, tmp, x0, y0, x1, y1);
         for (const PtF &p : work)
@@ -538,7 +569,8 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
         // meridian, so the land runs on across 180 without a line.
         const std::size_t n = Points.size();
         OutlineClipped(painter, outline, x0, y0, x1, y1, [&](std::size_t i) {
-            return !m_atPole || (!AtPole(Points[i]) && !AtPole(Points[(i + 1) % n]));
+            const std::uint32_t a = from[i];
+            return !m_atPole || (!AtPole(Points[a]) && !AtPole(Points[(a + 1) % n]));
         });
     } else if (pixels.size() >= 3) {
         PreparePainter(painter, pen, std::max(1, c.penWidth), fill, BrushSolid);

@@ -422,8 +422,9 @@ TChartHit TLogCarta::ObjectAt(int X, int Y)
         return h;
     // Objects keep the pixels of their copies nearest the view's centre
     // (ViewLon), within half a turn of it. A click on another copy of the
-    // world is tried at the same place in each copy of the world that lies
-    // there, as far as the widest hit test (10 pixels) reaches.
+    // world is tried again whole turns away, where the same spot lies in the
+    // copy nearest the centre (up to the widest hit test, 10 pixels, beyond
+    // half a turn).
     const TEscalaCarta &E = *m_escala;
     if (!(E.PxPerDegLon > 0))
         return {};

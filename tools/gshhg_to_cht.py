@@ -10,7 +10,12 @@ full (h, f). Install them by hand, they are needed only to make a chart:
 `gmt coast -M -W` dumps the shorelines cut into the pieces of GMT's storage
 bins and at the region's border; this tool joins the pieces back into rings
 and closes the rings that the border cuts along the border itself, so land
-stays land up to the edge of the region. Land (levels 1 and 3) becomes land
+stays land up to the edge of the region. In a region all round the world
+(the default) the date line is no border: land across it (Chukotka, Wrangel
+Island, Fiji) is kept whole, its longitudes running on past 180, which charts
+allow within a turn of Greenwich. Only land round a pole (Antarctica) cannot
+close so; it is closed along the meridian of 180 and the pole, edges the
+chart view draws without a shore line. Land (levels 1 and 3) becomes land
 polygons, drawn in the view's land and shore colours; lakes (levels 2 and 4)
 become polygons drawn after the land they lie in.
 

@@ -280,6 +280,33 @@ TEST(ChtPolygon, LandClosedRoundAPoleHasNoShoreAlongThePoleOrTheMeridian)
         EXPECT_NE(p.Image().pixel(px, py + dy), shore) << dy;
 }
 
+TEST(ChtPolygon, WhatLandDoesBeyondTheViewsSideChangesNothingInIt)
+{
+    // Land whose coast leaves the view by its left edge, wanders beyond it
+    // (far above and below the view too) and comes back: inside the view it
+    // is the land whose coast goes straight from where it leaves to where it
+    // comes back, both outside. Likewise beyond the right edge.
+    for (double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(side);
+        auto draw = [&](bool wander) {
+            View v(0.1); // 200 x 200 px, 0.1 degree wide
+            TChtPolygon pg;
+            auto put = [&](double x, double y) { pg.AddPoint("", (100 - y) * 0.0005, side * (x - 100) * 0.0005, 0); };
+            put(50, 20);
+            put(-60, 40); // beyond the edge
+            if (wander)
+                for (int i = 0; i < 200; ++i)
+                    put(-30 - (i % 7) * 40, i % 2 ? -900 : 1100);
+            put(-40, 170);
+            put(60, 180);
+            put(120, 100);
+            pg.Draw(v, true);
+            return v.Image().copy();
+        };
+        EXPECT_EQ(draw(true), draw(false));
+    }
+}
+
 TEST(ChtRoute, FarEndIsClippedNotClamped)
 {
     View v;
