@@ -161,9 +161,6 @@ void EarthAt(double T, double &L, double &B, double &R)
     R = lastR;
 }
 
-// x into [-180, 180).
-double Wrap180(double x) { return x - 360.0 * std::floor((x + 180.0) / 360.0); }
-
 // x into [0, 360): the closed-interval Normalize360 leaves 360 as 360.
 double Reduce360(double x)
 {
@@ -542,7 +539,7 @@ public:
     {
         double gha, dec;
         body.CalcGHADec(day, month, year, t, gha, dec);
-        const double lha = Wrap180(gha - longitude);
+        const double lha = LonDifference(gha, longitude);
         return {t, sinPhi * SinD(dec) + cosPhi * CosD(dec) * CosD(lha) - sinH0, lha};
     }
     double Height(double t) const { return At(t).height; }

@@ -431,17 +431,29 @@ std::string DeclToAlmanacStr(double dec)
     return std::string(dec >= 0 || showsZero(text) ? "N" : "S") + text;
 }
 
-// ---- sailings ---------------------------------------------------------------
+// ---- longitudes -------------------------------------------------------------
 
-double LonDifference(double lon1, double lon2)
+double WrapLongitude(double lon)
 {
-    double d = std::remainder(lon1 - lon2, 360.0); // [-180, 180], exact
-    if (d == -180.0)
-        d = 180.0;
-    return d;
+    const double r = std::remainder(lon, 360.0); // [-180, 180], exact
+    return r == -180.0 ? 180.0 : r;
 }
 
-double WrapLongitude(double lon) { return LonDifference(lon, 0.0); }
+double LonDifference(double lon1, double lon2) { return WrapLongitude(lon1 - lon2); }
+
+double LonNear(double lon, double ref)
+{
+    if (!std::isfinite(lon) || !std::isfinite(ref))
+        return lon;
+    const double d = lon - ref;
+    double r = WrapLongitude(d);
+    if (r == 180.0 && d < 0)
+        r = -180.0; // half a turn west of ref: stay on that side
+    // d - r is a whole number of turns, exactly.
+    return lon - (d - r);
+}
+
+// ---- sailings ---------------------------------------------------------------
 
 double PlaneSailingDist(double lat1, double lon1, double lat2, double lon2)
 {

@@ -116,14 +116,27 @@ std::string AngleToAlmanacStr(double angle);
 // "N" or "S", "%2d" degrees of |dec|, a blank, minutes: 5.0533 -> "N 5 03.2".
 std::string DeclToAlmanacStr(double dec);
 
+// ---- longitudes -------------------------------------------------------------
+// Every reduction of a longitude goes through one normalisation and one
+// difference, both exact (whole turns leave no rounding behind); the rest
+// are built on them. Degrees, west-positive.
+
+// The longitude in (-180, 180]: 190 W is 170 E (-170), 180 E is 180 W (180).
+double WrapLongitude(double lon);
+// lon1 - lon2 the shorter way round, in (-180, 180]: 179 W less 179 E is -2;
+// half a turn either way is +180.
+double LonDifference(double lon1, double lon2);
+// Of lon and its copies whole turns apart, the one nearest ref: ref +
+// LonDifference(lon, ref), where a copy exactly half a turn from ref is
+// taken on lon's side of it. lon itself comes back unchanged when it is
+// that copy, so LonNear(lon, 0) keeps any longitude within -180..180 as it
+// is (-180 included) and brings others into that range. A non-finite lon or
+// ref gives lon.
+double LonNear(double lon, double ref);
+
 // ---- sailings ---------------------------------------------------------------
 // Positions in degrees (latitude +N, longitude +W), courses true 0..360,
 // distances in nautical miles; origin before destination, latitude first.
-
-// lon1 - lon2 the shorter way round, in (-180, 180]: 179 W less 179 E is -2.
-double LonDifference(double lon1, double lon2);
-// The same longitude in (-180, 180]: 190 W is 170 E (-170), 180 E is 180 W.
-double WrapLongitude(double lon);
 
 // Plane sailing with the departure taken at the first latitude, across the
 // shorter longitude difference.

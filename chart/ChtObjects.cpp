@@ -99,27 +99,24 @@ void TChtObject::Draw(TChartSurface &, bool) {}
 
 void TChtObject::DrawName(TChartSurface &Carta)
 {
-    double east, west;
-    DrawnLonBox(east, west);
-    int X, Y;
-    Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(west), MinLat);
-    Carta.TextOut(X, Y, QString::fromStdString(Name));
+    const TLonBox box = DrawnLonBox();
+    const QString text = QString::fromStdString(Name);
+    Carta.Escala().ForEachCopy(box.East, box.West, [&](double shift) {
+        int X, Y;
+        Carta.LatLonToXY(X, Y, box.West + shift, MinLat);
+        Carta.TextOut(X, Y, text);
+    });
 }
 
-void TChtObject::DrawnLonBox(double &ALonMin, double &ALonMax) const
-{
-    ALonMin = MinLon;
-    ALonMax = MaxLon;
-}
+TLonBox TChtObject::DrawnLonBox() const { return {MinLon, MaxLon}; }
 
 bool TChtObject::IsVisible(const TEscalaCarta &E) const
 {
     if (!(E.MinLat <= MaxLat && E.MaxLat >= MinLat))
         return false;
-    double east, west;
-    DrawnLonBox(east, west);
+    const TLonBox box = DrawnLonBox();
     bool meets = false;
-    E.ForEachCopy(east, west, [&](double) { meets = true; });
+    E.ForEachCopy(box.East, box.West, [&](double) { meets = true; });
     return meets;
 }
 
@@ -147,9 +144,8 @@ void TChtObject::ParseAttributeLine(std::string_view S)
 
 void TChtObject::CenterPixel(const TEscalaCarta &E, int &X, int &Y) const
 {
-    double east, west;
-    DrawnLonBox(east, west);
-    E.LatLonToXY(X, Y, E.ViewLon((west + east) / 2), (MaxLat + MinLat) / 2);
+    const TLonBox box = DrawnLonBox();
+    E.LatLonToXY(X, Y, E.ViewLon((box.West + box.East) / 2), (MaxLat + MinLat) / 2);
 }
 
 // ---- TChtURLObject ----
@@ -173,17 +169,23 @@ std::string TChtURLObject::GetDescription() const
 
 void TChtURLObject::Draw(TChartSurface &Carta, bool Recalc)
 {
-    if (!IsVisible(Carta.Escala()))
-        return;
+    const TEscalaCarta &E = Carta.Escala();
     if (Recalc)
-        Carta.LatLonToXY(X, Y, Carta.Escala().ViewLon(Lon), Lat);
+        Carta.LatLonToXY(X, Y, E.ViewLon(Lon), Lat);
+    if (!IsVisible(E))
+        return;
     // Looked up at each drawing: the shared symbol list lives only while a view does.
     const TChartBitmap *icon = GetChartBitmap(SymbolName());
     if (!icon)
         return;
     Canvas &c = Carta.DrawCanvas();
     c.penMode = PenMode::Copy;
-    c.DrawTransparent(X - icon->Image.width() / 2, Y - icon->Image.height() / 2, icon->Transparent);
+    const TLonBox box = DrawnLonBox();
+    E.ForEachCopy(box.East, box.West, [&](double shift) {
+        int x, y;
+        Carta.LatLonToXY(x, y, Lon + shift, Lat);
+        c.DrawTransparent(x - icon->Image.width() / 2, y - icon->Image.height() / 2, icon->Transparent);
+    });
 }
 
 // ---- TChtFileObject ----
@@ -278,24 +280,24 @@ void TChtPolygon::AddPoint(const std::string &PName, double Lat, double Lon, TDa
     if (!PName.empty())
         PointNames.emplace_back(std::uint32_t(Points.size()), Utf8Left(PName, 255));
     Points.push_back({float(Lat), float(Lon)});
+    m_atPole = m_atPole || AtPole(Points.back());
     const double lon = Points.back().Lon;
     if (Points.size() == 1) {
         m_lastLon = m_shortMinLon = m_shortMaxLon = lon;
         return;
     }
-    const double near = TEscalaCarta::LonNear(lon, m_lastLon);
+    const double near = LonNear(lon, m_lastLon);
     m_jumps = m_jumps || near != lon;
     m_lastLon = near;
     m_shortMinLon = std::min(m_shortMinLon, near);
     m_shortMaxLon = std::max(m_shortMaxLon, near);
 }
 
-void TChtPolygon::DrawnLonBox(double &ALonMin, double &ALonMax) const
+TLonBox TChtPolygon::DrawnLonBox() const
 {
     if (!Straddles())
-        return TChtObject::DrawnLonBox(ALonMin, ALonMax);
-    ALonMin = m_shortMinLon;
-    ALonMax = m_shortMaxLon;
+        return TChtObject::DrawnLonBox();
+    return {m_shortMinLon, m_shortMaxLon};
 }
 
 void TChtPolygon::Compact()
@@ -376,9 +378,12 @@ inline void PushPixel(std::vector<QPoint> &out, int x, int y)
 
 // The outline of a polygon given in pixels (closing edge included),
 // clipped in double to the rectangle: only its own edges, never the ones
-// clipping would add along the rectangle's sides. Drawn as runs of joined
-// segments.
-void OutlineClipped(QPainter &painter, const std::vector<PtF> &pts, double x0, double y0, double x1, double y1)
+// clipping would add along the rectangle's sides, and of those only the
+// edges i (from point i to the next) for which IsShore(i) holds. Drawn as
+// runs of joined segments.
+template <class ShoreTest>
+void OutlineClipped(QPainter &painter, const std::vector<PtF> &pts, double x0, double y0, double x1, double y1,
+                    ShoreTest IsShore)
 {
     thread_local std::vector<QPoint> run;
     run.clear();
@@ -391,7 +396,7 @@ void OutlineClipped(QPainter &painter, const std::vector<PtF> &pts, double x0, d
     for (std::size_t i = 0; i < n; ++i) {
         const PtF &a0 = pts[i], &b0 = pts[(i + 1) % n];
         double ax = a0.x, ay = a0.y, bx = b0.x, by = b0.y;
-        if (!ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
+        if (!IsShore(i) || !ClipSegment(ax, ay, bx, by, x0, y0, x1, y1)) {
             flush();
             continue;
         }
@@ -445,9 +450,10 @@ void TChtPolygon::Draw(TChartSurface &Carta, bool)
     if (Points.empty() || !(E.PxPerDegLon > 0) || !(E.PxPerDegLat > 0) || !IsVisible(E))
         return;
     const bool unwrap = Straddles();
-    double east, west;
-    DrawnLonBox(east, west);
-    E.ForEachCopy(east, west, [&](double shift) { DrawCopy(Carta, unwrap, shift); });
+    const TLonBox box = DrawnLonBox();
+    // A copy that only touches the view's edge (land ending at 180 in a view
+    // of the whole world) fills nothing there.
+    E.ForEachCopyInside(box.East, box.West, [&](double shift) { DrawCopy(Carta, unwrap, shift); });
 }
 
 void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
@@ -474,14 +480,16 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
         }
         double lon = Points.front().Lon;
         for (const TGeoPoint &p : Points) {
-            lon = TEscalaCarta::LonNear(p.Lon, lon);
+            lon = LonNear(p.Lon, lon);
             put(lon, double(p.Lat));
         }
     };
     // The box in pixels: one pixel, or wholly inside (no clipping), or neither.
     const double bx0 = (west - boxMaxLon) * kx, bx1 = (west - boxMinLon) * kx;
     const double by0 = (north - MaxLat) * ky, by1 = (north - MinLat) * ky;
-    const bool inside = bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
+    // Land that reaches a pole has edges that are not shore (below): it is
+    // filled and outlined apart, as a clipped polygon is.
+    const bool inside = !m_atPole && bx0 >= x0 && bx1 <= x1 && by0 >= y0 && by1 <= y1;
     if (inside && std::nearbyint(bx0) == std::nearbyint(bx1) && std::nearbyint(by0) == std::nearbyint(by1)) {
         if (painter.compositionMode() != QPainter::CompositionMode_SourceOver)
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -492,6 +500,7 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
     // Scratch buffers shared by every polygon drawn on this thread.
     thread_local std::vector<QPoint> pixels;
     thread_local std::vector<PtF> work, tmp, outline;
+    thread_local std::vector<std::uint32_t> from; // work's points: their indexes in Points
     pixels.clear();
     if (inside) {
         pixels.reserve(std::min<std::size_t>(Points.size(), 1u << 16));
@@ -500,8 +509,38 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
         });
     } else {
         work.clear();
-        work.reserve(Points.size());
-        forPoints([&](double lon, double lat) { work.push_back({(west - lon) * kx, (north - lat) * ky}); });
+        from.clear();
+        // A run of points that lie beyond the same side edge (left or
+        // right), or on the same pixel, keeps only its first and last point:
+        // the edges between them add nothing to the clipped polygon or to its
+        // outline (they lie beyond that edge, or within that pixel), and
+        // neither does the edge that joins the two. Land far wider than the
+        // view (a continent, or its copy a turn away that only reaches in at
+        // one side), or of many points to the pixel, then costs little more
+        // than a look at each point.
+        std::size_t runStart = 0;
+        // The run's key: (-1 or 1, INT_MIN) beyond the left or right edge,
+        // else the pixel (rows far off stay integers).
+        QPoint runKey(0, INT_MIN);
+        std::uint32_t index = 0;
+        forPoints([&](double lon, double lat) {
+            const PtF q{(west - lon) * kx, (north - lat) * ky};
+            const QPoint key = q.x < x0   ? QPoint(-1, INT_MIN)
+                               : q.x > x1 ? QPoint(1, INT_MIN)
+                                          : QPoint(int(std::nearbyint(q.x)),
+                                                   int(std::nearbyint(std::clamp(q.y, -1e9, 1e9))));
+            if (key == runKey && work.size() - runStart >= 2) {
+                work.back() = q;
+                from.back() = index++;
+                return;
+            }
+            if (key != runKey) {
+                runStart = work.size();
+                runKey = key;
+            }
+            work.push_back(q);
+            from.push_back(index++);
+        });
         outline = work;
         ClipPolygon(work, tmp, x0, y0, x1, y1);
         for (const PtF &p : work)
@@ -523,7 +562,16 @@ void TChtPolygon::DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift)
             painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
         }
         PreparePainter(painter, pen, std::max(1, c.penWidth), fill, false);
-        OutlineClipped(painter, outline, x0, y0, x1, y1);
+        // No coast reaches a pole: land does so only where a chart of the
+        // whole world closed it round the pole (Antarctica, cut at 180), and
+        // the edges along the pole and along the meridian down to it are no
+        // shore line. Each copy of such land meets the next along that
+        // meridian, so the land runs on across 180 without a line.
+        const std::size_t n = Points.size();
+        OutlineClipped(painter, outline, x0, y0, x1, y1, [&](std::size_t i) {
+            const std::uint32_t a = from[i];
+            return !m_atPole || (!AtPole(Points[a]) && !AtPole(Points[(a + 1) % n]));
+        });
     } else if (pixels.size() >= 3) {
         PreparePainter(painter, pen, std::max(1, c.penWidth), fill, BrushSolid);
         painter.drawPolygon(pixels.data(), int(pixels.size()), Qt::OddEvenFill);
@@ -571,7 +619,7 @@ void TChtPoliPoints::ShortWayLons(std::vector<double> &Lons, double &MinLon_, do
     Lons.clear();
     Lons.reserve(Points.size());
     for (const TChtPoint &p : Points)
-        Lons.push_back(Lons.empty() ? double(p.Lon) : TEscalaCarta::LonNear(p.Lon, Lons.back()));
+        Lons.push_back(Lons.empty() ? double(p.Lon) : LonNear(p.Lon, Lons.back()));
     MinLon_ = MaxLon_ = Lons.empty() ? 0 : Lons.front();
     for (double lon : Lons) {
         MinLon_ = std::min(MinLon_, lon);
@@ -579,10 +627,12 @@ void TChtPoliPoints::ShortWayLons(std::vector<double> &Lons, double &MinLon_, do
     }
 }
 
-void TChtPoliPoints::DrawnLonBox(double &ALonMin, double &ALonMax) const
+TLonBox TChtPoliPoints::DrawnLonBox() const
 {
     thread_local std::vector<double> lons;
-    ShortWayLons(lons, ALonMin, ALonMax);
+    TLonBox box;
+    ShortWayLons(lons, box.East, box.West);
+    return box;
 }
 
 bool TChtPoliPoints::IsVisible(const TEscalaCarta &E) const { return !Points.empty() && TChtObject::IsVisible(E); }

@@ -34,6 +34,12 @@ int ClampPixel(int v);
 
 class TChtObject;
 
+// The longitudes of a box, west-positive: its east edge and its west edge
+// (East <= West).
+struct TLonBox {
+    double East = 0, West = 0;
+};
+
 // A list that owns its objects.
 class TObjList : public std::vector<std::unique_ptr<TChtObject>> {
 public:
@@ -83,12 +89,13 @@ public:
     virtual std::string GetDescription() const { return {}; }
     // Draws on the surface; Recalc recomputes cached pixel positions first.
     virtual void Draw(TChartSurface &Carta, bool Recalc);
-    // Name as view text at the drawn box's south-west corner.
+    // Name as view text at the drawn box's south-west corner, in every copy
+    // of the world the view shows.
     virtual void DrawName(TChartSurface &Carta);
-    // The longitudes of the box as the object is drawn, its east edge ALonMin
-    // and its west edge ALonMax: MinLon and MaxLon, or for an object drawn
-    // across 180 degrees the box of its longitudes taken the short way.
-    virtual void DrawnLonBox(double &ALonMin, double &ALonMax) const;
+    // The longitudes of the box as the object is drawn: MinLon and MaxLon,
+    // or for an object drawn across 180 degrees the box of its longitudes
+    // taken the short way.
+    virtual TLonBox DrawnLonBox() const;
     // The drawn box meets the view's box, edges included, in some copy of
     // the world the view shows (a view may reach past 180 degrees).
     virtual bool IsVisible(const TEscalaCarta &E) const;
@@ -179,7 +186,7 @@ public:
     void AddPoint(const std::string &Name, double Lat, double Lon, TDateTime Time) override;
     int PointCount() const override { return int(Points.size()); }
     void Draw(TChartSurface &Carta, bool Recalc) override;
-    void DrawnLonBox(double &ALonMin, double &ALonMax) const override;
+    TLonBox DrawnLonBox() const override;
     // Releases the room reading reserved beyond the points.
     void Compact();
     // The index of the named point nearest (X, Y) within 5 pixels, -1 when none.
@@ -194,11 +201,13 @@ private:
     // does not close that way and keeps its longitudes as they are.
     bool Straddles() const
     {
-        return m_jumps && TEscalaCarta::LonNear(Points.front().Lon, m_lastLon) == Points.front().Lon;
+        return m_jumps && LonNear(Points.front().Lon, m_lastLon) == Points.front().Lon;
     }
     // Draws the copy of the polygon whose longitudes are Shift degrees more.
     void DrawCopy(TChartSurface &Carta, bool Unwrap, double Shift);
+    static bool AtPole(const TGeoPoint &p) { return p.Lat == 90 || p.Lat == -90; }
     bool m_jumps = false; // some neighbours lie more than 180 degrees apart
+    bool m_atPole = false; // some point lies at a pole (see DrawCopy)
     double m_lastLon = 0; // the last point's longitude, taken the short way
     double m_shortMinLon = 0, m_shortMaxLon = 0; // the box of the longitudes taken the short way
 };
@@ -224,7 +233,7 @@ public:
     // Appends the "P;" lines.
     virtual void WritePoints(std::string &Out) const;
     // The box of the longitudes with each leg taken the short way (ShortWayLons).
-    void DrawnLonBox(double &ALonMin, double &ALonMax) const override;
+    TLonBox DrawnLonBox() const override;
     // Never without points.
     bool IsVisible(const TEscalaCarta &E) const override;
     // The points' longitudes with each leg taken the short way across 180

@@ -636,23 +636,27 @@ void TLogCarta::DrawGrid()
 
 void TLogCarta::DrawPositionMark(double Lon, double Lat)
 {
-    int X, Y;
-    LatLonToXY(X, Y, m_escala->ViewLon(Lon), Lat);
-    Circle(X, Y, 4);
-    Canvas &c = DrawCanvas();
-    if (c.penMode == PenMode::Copy) {
-        SetPixel(X, Y, m_gridColor);
-        return;
-    }
-    // In xor or not mode the centre dot follows the pen mode like the circle,
-    // so that drawing the mark a second time takes all of it away.
-    const BrushStyle style = c.brushStyle;
-    const TColor colour = c.brushColor;
-    c.brushStyle = BrushStyle::Solid;
-    c.brushColor = m_gridColor;
-    c.FillRect(QRect(X, Y, 1, 1));
-    c.brushStyle = style;
-    c.brushColor = colour;
+    // Radius 4, one pixel more on the right and bottom: in every copy of the
+    // world where some of the circle shows.
+    m_escala->ForEachCopyOfSymbol(Lon, 5, [&](double shift) {
+        int X, Y;
+        LatLonToXY(X, Y, Lon + shift, Lat);
+        Circle(X, Y, 4);
+        Canvas &c = DrawCanvas();
+        if (c.penMode == PenMode::Copy) {
+            SetPixel(X, Y, m_gridColor);
+            return;
+        }
+        // In xor or not mode the centre dot follows the pen mode like the
+        // circle, so that drawing the mark a second time takes all of it away.
+        const BrushStyle style = c.brushStyle;
+        const TColor colour = c.brushColor;
+        c.brushStyle = BrushStyle::Solid;
+        c.brushColor = m_gridColor;
+        c.FillRect(QRect(X, Y, 1, 1));
+        c.brushStyle = style;
+        c.brushColor = colour;
+    });
 }
 
 void TLogCarta::TogglePositionMark(double Lon, double Lat, PenMode Mode, TColor Color)

@@ -155,6 +155,7 @@ public:
     // ---- tools (DcartaTools.cpp) ----
     TTipoFerramentaCarta Ferramenta() const { return m_tool; }
     void SetFerramenta(TTipoFerramentaCarta Tool);
+    // What lies under the pixel (X, Y), in whichever copy of the world.
     TChartHit ObjectAt(int X, int Y);
 
     // ---- routes and tracks ----
@@ -224,6 +225,8 @@ private:
     // The position a click places: within +-180 and the poles.
     void ClickPosition(int X, int Y, double &Lon, double &Lat);
     QString PositionText(double Lon, double Lat) const;
+    // ObjectAt for the objects' pixels as they stand (copies nearest the centre).
+    TChartHit ObjectAtPixel(int X, int Y);
     void PlaceMeasureHint(const QString &Text, int X, int Y, bool Inside);
     void ShowName(int X, int Y);
     void HideHint(THintLike *Hint);

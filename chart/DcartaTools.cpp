@@ -418,6 +418,28 @@ void TLogCarta::MouseUp()
 
 TChartHit TLogCarta::ObjectAt(int X, int Y)
 {
+    if (TChartHit h = ObjectAtPixel(X, Y))
+        return h;
+    // Objects keep the pixels of their copies nearest the view's centre
+    // (ViewLon), within half a turn of it. A click on another copy of the
+    // world is tried again whole turns away, where the same spot lies in the
+    // copy nearest the centre (up to the widest hit test, 10 pixels, beyond
+    // half a turn).
+    const TEscalaCarta &E = *m_escala;
+    if (!(E.PxPerDegLon > 0))
+        return {};
+    const double lon = E.MaxLon - X / E.PxPerDegLon, reach = 10 / E.PxPerDegLon;
+    const double t0 = std::max(-3.0, std::ceil((E.CenterLon - 180 - reach - lon) / 360));
+    const double t1 = std::min(3.0, std::floor((E.CenterLon + 180 + reach - lon) / 360));
+    for (double t = t0; t <= t1; ++t)
+        if (t != 0)
+            if (TChartHit h = ObjectAtPixel(int(std::lround(X - t * 360 * E.PxPerDegLon)), Y))
+                return h;
+    return {};
+}
+
+TChartHit TLogCarta::ObjectAtPixel(int X, int Y)
+{
     for (auto &o : Objects)
         if (o->Distance(X, Y) <= 10)
             return {o.get(), -1};

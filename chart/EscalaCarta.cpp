@@ -50,21 +50,6 @@ void TEscalaCarta::SetView(double CenterLon_, double CenterLat_, double LonSpan_
     Recalc();
 }
 
-double TEscalaCarta::ReduceLon(double Lon)
-{
-    if ((Lon >= -180 && Lon <= 180) || !std::isfinite(Lon))
-        return Lon;
-    return WrapLongitude(Lon);
-}
-
-double TEscalaCarta::LonNear(double Lon, double Ref)
-{
-    if (!std::isfinite(Lon) || !std::isfinite(Ref))
-        return Lon;
-    // Exactly half a turn apart keeps Lon (the tie rounds to 0 turns).
-    return Lon + 360 * std::nearbyint((Ref - Lon) / 360);
-}
-
 static int PixelOf(double v)
 {
     // Positions far outside the view stay integers; callers clamp further.
@@ -86,7 +71,7 @@ void TEscalaCarta::XYToLatLon(int X, int Y, double &Lon, double &Lat) const
 {
     // Beyond 180 degrees the view shows the next copy of the world: the
     // position there is the one a chart, a route or a read-out keeps.
-    Lon = ReduceLon(PxPerDegLon != 0 ? MaxLon - X / PxPerDegLon : MaxLon);
+    Lon = LonNear(PxPerDegLon != 0 ? MaxLon - X / PxPerDegLon : MaxLon, 0);
     Lat = PxPerDegLat != 0 ? MaxLat - Y / PxPerDegLat : MaxLat;
 }
 
@@ -134,7 +119,7 @@ static QString GridText(int v, const char *pair)
 
 // A meridian's label names its longitude in the world, not in the copy of
 // the world the view shows it in: 181 degrees west of the view's frame is 179°E.
-static QString MeridianText(int i) { return GridText(int(TEscalaCarta::ReduceLon(i)), "EW"); }
+static QString MeridianText(int i) { return GridText(int(LonNear(i, 0)), "EW"); }
 
 void TEscalaCarta::DrawGrid()
 {
@@ -176,7 +161,7 @@ void TEscalaCarta::DrawGrid()
     // are counted from the copy that holds the view's centre (frame: whole
     // turns, 0 for a centre within -180..180), so that any centre gives small
     // integers; every label step divides 360.
-    const double frame = CenterLon - ReduceLon(CenterLon);
+    const double frame = CenterLon - LonNear(CenterLon, 0);
     // Two and a half turns either way hold the widest view zooming allows.
     int A = int(Trunc(std::clamp(MinLon - frame, -900.0, 900.0)));
     int B = int(Round(std::clamp(MaxLon - frame, -900.0, 900.0)));

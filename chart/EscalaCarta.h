@@ -8,6 +8,7 @@
 // A view may reach past 180 degrees (its edges then lie beyond -180..180):
 // the world repeats every 360 degrees of longitude, and whatever is drawn
 // appears in each copy of the world that falls into the view.
+#include "astro/Trigonom.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -60,27 +61,33 @@ public:
     // Graticule lines, ticks and labels on Carta (pen and text colour set by the view).
     virtual void DrawGrid();
 
-    // A longitude brought into (-180, 180]; one within -180..180 is kept.
-    static double ReduceLon(double Lon);
-    // Of Lon and its copies 360 degrees apart, the one nearest Ref.
-    static double LonNear(double Lon, double Ref);
-    // Where a single position shows on this view: the copy of its longitude
-    // nearest the view's centre.
+    // The copy of a longitude nearest the view's centre: where the pixels
+    // that hit tests and labels use are taken (ObjectAt tries a click in
+    // each copy of the world against them).
     double ViewLon(double Lon) const { return LonNear(Lon, CenterLon); }
-    // Calls f(shift) for every copy of the world, shifted by a multiple of
-    // 360 degrees of longitude, in which the longitudes ObjMinLon..ObjMaxLon
-    // meet the view's. A copy's longitudes are the object's plus shift.
-    template <class F> void ForEachCopy(double ObjMinLon, double ObjMaxLon, F &&f) const
+
+    // Everything drawn shows in every copy of the world that the view holds
+    // (a view may be wider than a turn or reach past 180 degrees), by one
+    // rule: ForEachCopy calls f(shift) for every shift, a multiple of 360
+    // degrees of longitude, that brings the longitudes East..West of what is
+    // drawn into the view's, edges included; the copy's longitudes are the
+    // object's plus shift. So a route point exactly on the view's edge shows.
+    template <class F> void ForEachCopy(double East, double West, F &&f) const
     {
-        if (!std::isfinite(ObjMinLon) || !std::isfinite(ObjMaxLon) || !std::isfinite(MinLon) ||
-            !std::isfinite(MaxLon))
-            return;
-        // Real longitudes need shifts of at most two turns either way; the
-        // limit keeps absurd coordinates of a damaged file from looping.
-        const double k0 = std::max(-3.0, std::ceil((MinLon - ObjMaxLon) / 360));
-        const double k1 = std::min(3.0, std::floor((MaxLon - ObjMinLon) / 360));
-        for (double k = k0; k <= k1; ++k)
-            f(360 * k);
+        CopiesOf(East, West, true, f);
+    }
+    // The same for an area (land): a copy that only touches the view's edge
+    // has nothing to fill there and is skipped.
+    template <class F> void ForEachCopyInside(double East, double West, F &&f) const
+    {
+        CopiesOf(East, West, false, f);
+    }
+    // ForEachCopy for a symbol drawn HalfWidthPx pixels either side of the
+    // pixel of Lon: the copies in which some of it shows.
+    template <class F> void ForEachCopyOfSymbol(double Lon, double HalfWidthPx, F &&f) const
+    {
+        const double d = PxPerDegLon > 0 ? HalfWidthPx / PxPerDegLon : 0;
+        CopiesOf(Lon - d, Lon + d, true, f);
     }
 
     // Degrees between labels and between ticks for a span (1/5/10/20 and S/10, 10' for 1).
@@ -89,6 +96,20 @@ public:
 
 private:
     void RecalcSize(int W, int H);
+    template <class F> void CopiesOf(double East, double West, bool Touching, F &f) const
+    {
+        if (!std::isfinite(East) || !std::isfinite(West) || !std::isfinite(MinLon) || !std::isfinite(MaxLon))
+            return;
+        // Copy k meets the view when East + 360k <= MaxLon and West + 360k >=
+        // MinLon; inside it, when both hold strictly.
+        const double lo = (MinLon - West) / 360, hi = (MaxLon - East) / 360;
+        // Real longitudes need shifts of at most two turns either way; the
+        // limit keeps absurd coordinates of a damaged file from looping.
+        const double k0 = std::max(-3.0, Touching ? std::ceil(lo) : std::floor(lo) + 1);
+        const double k1 = std::min(3.0, Touching ? std::floor(hi) : std::ceil(hi) - 1);
+        for (double k = k0; k <= k1; ++k)
+            f(360 * k);
+    }
 };
 
 } // namespace bsv

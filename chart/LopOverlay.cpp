@@ -29,10 +29,7 @@ bool ClipToView(const TViewBounds &v, double &lat1, double &lon1, double &lat2, 
 
 // The copy of lon nearest the view's centre: a view centred on a fix at
 // 179 57 W runs past 180, and a LOP from 179 54 E belongs at 180 06 W.
-double TowardsView(const TViewBounds &v, double lon)
-{
-    return TEscalaCarta::LonNear(lon, (v.MinLon + v.MaxLon) / 2);
-}
+double TowardsView(const TViewBounds &v, double lon) { return LonNear(lon, (v.MinLon + v.MaxLon) / 2); }
 
 } // namespace
 
@@ -141,23 +138,29 @@ void DrawLopOverlay(TChartSurface &surface, const TRetaDeAltura &r, TColor lineC
                     double apLon, double apLat)
 {
     const TEscalaCarta &e = surface.Escala();
-    TViewBounds v{e.MinLat, e.MaxLat, e.MinLon, e.MaxLon};
-    // The geometry comes in the view's own copy of the world (a view may reach
-    // past 180 degrees).
-    const TLopGeometry g = ComputeLopGeometry(r, v, apLon, apLat);
-    if (g.Kind == TLopLineKind::None)
-        return;
     Canvas &c = surface.DrawCanvas();
     c.penMode = PenMode::Copy;
     c.penWidth = 1;
-    c.penColor = clRed;
-    if (g.SegmentVisible)
-        surface.DrawLineLatLon(PenStyle::Dot, g.SegLon1, g.SegLat1, g.SegLon2, g.SegLat2);
     c.penColor = lineColor;
-    if (g.LineVisible)
-        surface.DrawLineLatLon(g.Solid ? PenStyle::Solid : PenStyle::Dot, g.Lon1, g.Lat1, g.Lon2, g.Lat2);
-    if (number > 0 && g.LabelVisible)
-        surface.DrawLabel(QString::number(number), g.LabelLon, g.LabelLat);
+    // The line is drawn as far as half a turn either side of its assumed
+    // position, and so in every copy of the world the view holds (a view may
+    // be wider than a turn or reach past 180 degrees); each copy's geometry
+    // comes in that copy's own longitudes.
+    e.ForEachCopyInside(r.APLon - 180, r.APLon + 180, [&](double shift) {
+        const TViewBounds v{e.MinLat, e.MaxLat, std::max(e.MinLon, r.APLon + shift - 180),
+                            std::min(e.MaxLon, r.APLon + shift + 180)};
+        const TLopGeometry g = ComputeLopGeometry(r, v, apLon, apLat);
+        if (g.Kind == TLopLineKind::None)
+            return;
+        c.penColor = clRed;
+        if (g.SegmentVisible)
+            surface.DrawLineLatLon(PenStyle::Dot, g.SegLon1, g.SegLat1, g.SegLon2, g.SegLat2);
+        c.penColor = lineColor;
+        if (g.LineVisible)
+            surface.DrawLineLatLon(g.Solid ? PenStyle::Solid : PenStyle::Dot, g.Lon1, g.Lat1, g.Lon2, g.Lat2);
+        if (number > 0 && g.LabelVisible)
+            surface.DrawLabel(QString::number(number), g.LabelLon, g.LabelLat);
+    });
 }
 
 } // namespace bsv

@@ -27,8 +27,9 @@ void TMarcadorDePosicao::SetBox()
     MinLon = MaxLon = Lon;
 }
 
-std::vector<QPoint> TMarcadorDePosicao::ShapeVertices() const
+std::vector<QPoint> TMarcadorDePosicao::ShapeVertices(int CX, int CY) const
 {
+    const int X = CX, Y = CY;
     std::vector<QPoint> pts;
     auto turned = [&](const Vertex *v, int n) {
         const double c = CosD(Heading), s = SinD(Heading), k = MarkerSize;
@@ -49,35 +50,55 @@ std::vector<QPoint> TMarcadorDePosicao::ShapeVertices() const
 
 QRect TMarcadorDePosicao::SavedArea() const
 {
-    return Background.isNull() ? QRect() : QRect(BackgroundX, BackgroundY, Background.width(), Background.height());
+    QRect area;
+    for (const TSaveUnder &s : Background)
+        area |= QRect(s.At, s.Pixels.size());
+    return area;
+}
+
+void TMarcadorDePosicao::PasteBack(TChartSurface &View)
+{
+    if (Background.empty())
+        return;
+    Canvas &c = View.DrawCanvas();
+    // Last saved first, should two copies ever overlap.
+    for (auto it = Background.rbegin(); it != Background.rend(); ++it)
+        c.Draw(it->At.x(), it->At.y(), it->Pixels);
+    Background.clear();
 }
 
 void TMarcadorDePosicao::RestoreBackground()
 {
-    if (Background.isNull() || !Carta)
-        return;
-    Carta->DrawCanvas().Draw(BackgroundX, BackgroundY, Background);
-    Background = QImage();
+    if (Carta)
+        PasteBack(*Carta);
 }
 
 void TMarcadorDePosicao::Draw(TChartSurface &View, bool Recalc)
 {
     if (!Visible)
         return;
-    if (!Background.isNull()) {
-        View.DrawCanvas().Draw(BackgroundX, BackgroundY, Background);
-        // Once back on the view the saved pixels are stale: pasting them
-        // again later would cut whatever was drawn there since.
-        Background = QImage();
-    }
-    if (!IsVisible(View.Escala()))
+    // Once back on the view the saved pixels are stale: pasting them again
+    // later would cut whatever was drawn there since.
+    PasteBack(View);
+    const TEscalaCarta &E = View.Escala();
+    if (!IsVisible(E))
         return;
     if (Recalc)
-        View.LatLonToXY(X, Y, View.Escala().ViewLon(Lon), Lat);
-    const std::vector<QPoint> pts = ShapeVertices();
+        View.LatLonToXY(X, Y, E.ViewLon(Lon), Lat);
+    // The vessel shows in every copy of the world the view holds.
+    E.ForEachCopy(Lon, Lon, [&](double shift) {
+        int cx, cy;
+        View.LatLonToXY(cx, cy, Lon + shift, Lat);
+        DrawAt(View, cx, cy);
+    });
+}
+
+void TMarcadorDePosicao::DrawAt(TChartSurface &View, int CX, int CY)
+{
+    const std::vector<QPoint> pts = ShapeVertices(CX, CY);
     if (pts.empty())
         return;
-    int x0 = X, y0 = Y, x1 = X, y1 = Y;
+    int x0 = CX, y0 = CY, x1 = CX, y1 = CY;
     for (const QPoint &p : pts) {
         x0 = std::min(x0, p.x());
         y0 = std::min(y0, p.y());
@@ -88,9 +109,7 @@ void TMarcadorDePosicao::Draw(TChartSurface &View, bool Recalc)
     const QRect area(x0, y0, x1 - x0 + 2, y1 - y0 + 2);
     if (QImage *img = View.CanvasImage()) {
         View.DrawCanvas(); // makes sure pending drawing has reached the image
-        Background = img->copy(area);
-        BackgroundX = area.x();
-        BackgroundY = area.y();
+        Background.push_back({area.topLeft(), img->copy(area)});
     }
     Canvas &c = View.DrawCanvas();
     c.penMode = PenMode::Copy;
@@ -100,8 +119,8 @@ void TMarcadorDePosicao::Draw(TChartSurface &View, bool Recalc)
     c.brushStyle = BrushStyle::Solid;
     c.brushColor = clRed;
     c.Polygon(pts);
-    c.Line(X - 2, Y, X + 3, Y);
-    c.Line(X, Y - 2, X, Y + 3);
+    c.Line(CX - 2, CY, CX + 3, CY);
+    c.Line(CX, CY - 2, CX, CY + 3);
 }
 
 void TMarcadorDePosicao::Redraw()

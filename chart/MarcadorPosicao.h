@@ -19,10 +19,16 @@ public:
     TChartSurface *Carta; // the owning view, not owned
     std::uint8_t Kind = KindHull;
     double Heading = 0; // degrees true
-    std::int32_t X = 0, Y = 0;
+    std::int32_t X = 0, Y = 0; // pixel in the copy of the world nearest the view's centre
     double Lat = 0, Lon = 0;
-    std::int32_t BackgroundX = 0, BackgroundY = 0;
-    QImage Background; // the view's pixels under the marker; null when nothing is saved
+    // The view's pixels under one drawn copy of the marker, and where they lie.
+    struct TSaveUnder {
+        QPoint At;
+        QImage Pixels;
+    };
+    // One for each copy of the world the marker was drawn in; empty when
+    // nothing is saved.
+    std::vector<TSaveUnder> Background;
     bool Visible = false, HeadingValid = false;
 
     bool IsValid() const override { return true; }
@@ -43,16 +49,23 @@ public:
     // is ever pasted back.
     void RestoreBackground();
     // Forgets the saved pixels without drawing them (the view was redrawn under them).
-    void DiscardBackground() { Background = QImage(); }
+    void DiscardBackground() { Background.clear(); }
+    // The box of every saved area (null when nothing is saved).
     QRect SavedArea() const;
 
-    // The shape's vertices for the current kind, heading and pixel (empty when
-    // nothing is drawn: an unknown kind with a valid heading).
-    std::vector<QPoint> ShapeVertices() const;
+    // The shape's vertices for the current kind and heading around the pixel
+    // (CX, CY), by default X, Y (empty when nothing is drawn: an unknown kind
+    // with a valid heading).
+    std::vector<QPoint> ShapeVertices() const { return ShapeVertices(X, Y); }
+    std::vector<QPoint> ShapeVertices(int CX, int CY) const;
 
 private:
     void SetBox();
     void Redraw();
+    // Puts every saved area back on the view and forgets them.
+    void PasteBack(TChartSurface &View);
+    // Draws the marker around the pixel (CX, CY), saving the pixels under it.
+    void DrawAt(TChartSurface &View, int CX, int CY);
 };
 
 } // namespace bsv

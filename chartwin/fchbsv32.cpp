@@ -419,12 +419,16 @@ void TFormCartaNav::ChartChangeScale(double aLatC, double aLonC)
 {
     ViewCenterLon = aLonC;
     ViewCenterLat = aLatC;
+    // A desktop may centre its view past 180 (up to a turn either way): the
+    // read-out and the scroll bar show that centre's longitude in the world,
+    // so the bar's steps move the view by a tenth of a degree from there.
+    const double lon = LonNear(aLonC, 0);
     m_settingScroll = true;
-    ScrollLon->setValue(-int(std::lround(aLonC * 10)));
+    ScrollLon->setValue(-int(std::lround(lon * 10)));
     // The vertical bar grows downwards: north is its top.
     ScrollLat->setValue(-int(std::lround(aLatC * 10)));
     m_settingScroll = false;
-    LLonC->setText(QString::fromStdString(AngleToStrDM2(aLonC, "WE")));
+    LLonC->setText(QString::fromStdString(AngleToStrDM2(lon, "WE")));
     LLatC->setText(QString::fromStdString(AngleToStrDM2(aLatC, "NS")));
 }
 

@@ -10,7 +10,12 @@ full (h, f). Install them by hand, they are needed only to make a chart:
 `gmt coast -M -W` dumps the shorelines cut into the pieces of GMT's storage
 bins and at the region's border; this tool joins the pieces back into rings
 and closes the rings that the border cuts along the border itself, so land
-stays land up to the edge of the region. Land (levels 1 and 3) becomes land
+stays land up to the edge of the region. In a region all round the world
+(the default) the date line is no border: land across it (Chukotka, Wrangel
+Island, Fiji) is kept whole, its longitudes running on past 180, which charts
+allow within a turn of Greenwich. Only land round a pole (Antarctica) cannot
+close so; it is closed along the meridian of 180 and the pole, edges the
+chart view draws without a shore line. Land (levels 1 and 3) becomes land
 polygons, drawn in the view's land and shore colours; lakes (levels 2 and 4)
 become polygons drawn after the land they lie in.
 
@@ -85,8 +90,9 @@ def dump(resolution, region, area):
 
 
 def key(pt):
-    # The map's edges -180 and 180 stay apart: a ring that crosses the date
-    # line becomes open chains, each closed along the edge it meets.
+    # The map's edges -180 and 180 stay apart here: a ring that crosses the
+    # date line leaves the chaining as open chains, which join_across_seam
+    # puts together again.
     return (round(pt[0], 6), round(pt[1], 6))
 
 
@@ -198,10 +204,75 @@ def close_along_border(chains, region):
     return rings
 
 
+def within_a_turn(ring):
+    """The ring a whole turn east or west when the middle of its longitudes
+    lies beyond 180: a chart reads longitudes only within a turn of Greenwich."""
+    lons = [lon for lon, _ in ring]
+    middle = (min(lons) + max(lons)) / 2
+    turns = 0 if -180 <= middle <= 180 else (1 if middle < -180 else -1)
+    return [(lon + 360 * turns, lat) for lon, lat in ring] if turns else ring
+
+
+def join_across_seam(chains, region):
+    """In a region that goes all round the world, its west and east edges are
+    one meridian: a chain that leaves by one edge goes on with the chain of
+    its level that comes in by the other at the same latitude, its longitudes
+    a turn further on. Chains that close so are islands (or coasts) across
+    the date line, kept whole with longitudes past 180 rather than cut there
+    and closed along the meridian, which would draw a shore line along it.
+    A chain that closes only a turn further on goes round a pole
+    (Antarctica): it stays open for close_along_border, as do the rest.
+    Returns the whole rings and the chains left."""
+    w, e = region[0], region[1]
+    if e - w < 360:
+        return [], chains
+    turn = e - w
+
+    def seam_key(level, pt):
+        return (level, round(pt[1], 6))
+
+    def on(pt, lon):
+        return abs(pt[0] - lon) <= EPS
+
+    # Chains coming in by the west edge and by the east edge, by latitude.
+    in_west, in_east = {}, {}
+    for i, (level, pts) in enumerate(chains):
+        if on(pts[0], w):
+            in_west[seam_key(level, pts[0])] = i
+        elif on(pts[0], e):
+            in_east[seam_key(level, pts[0])] = i
+    rings, used = [], set()
+    for first, (level, pts) in enumerate(chains):
+        if first in used:
+            continue
+        # shift: how far the chain being followed lies from its own
+        # longitudes (whole turns).
+        ring, shift, members = list(pts), 0.0, [first]
+        while True:
+            last = ring[-1]
+            if on(last, e + shift):
+                nxt, shift = in_west.get(seam_key(level, last)), shift + turn
+            elif on(last, w + shift):
+                nxt, shift = in_east.get(seam_key(level, last)), shift - turn
+            else:
+                break
+            if nxt is None or nxt in used or (nxt in members and nxt != first):
+                break
+            if nxt == first:
+                if shift == 0:  # back where it began: a whole ring
+                    rings.append((level, within_a_turn(ring)))
+                    used.update(members)
+                break
+            members.append(nxt)
+            ring.extend((lon + shift, lat) for lon, lat in chains[nxt][1][1:])
+    return rings, [c for i, c in enumerate(chains) if i not in used]
+
+
 def join(pieces, region):
     """Chains the bin pieces of each level into closed rings."""
     rings, chains = chain(pieces)
-    return rings + close_along_border(chains, region)
+    whole, chains = join_across_seam(chains, region)
+    return rings + whole + close_along_border(chains, region)
 
 
 def write(rings, out, resolution, region):

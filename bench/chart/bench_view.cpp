@@ -1,6 +1,6 @@
 // The chart view in use: a full redraw of a 1920 x 1080 view of a chart of
-// about two million points with a desktop over it (a world view and a
-// 2-degree view), a pan by a tenth of the width, one replay step and one
+// about two million points with a desktop over it (a world view, the whole
+// world and a 2-degree view), a pan by a tenth of the width, one replay step and one
 // mouse move of the measure tool.
 //
 // The chart is synthetic (made here: 12 continent-sized polygons of 120 000
@@ -74,6 +74,8 @@ void BM_FullRedraw(benchmark::State &state, double span)
         v.Image().save(QString(dir) + QString("/view_%1.png").arg(span));
 }
 BENCHMARK_CAPTURE(BM_FullRedraw, world, 340.0)->Unit(benchmark::kMillisecond);
+// The whole world, 180 W to 180 E, as the shipped desktop shows it.
+BENCHMARK_CAPTURE(BM_FullRedraw, whole_world, 360.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullRedraw, two_degrees, 2.0)->Unit(benchmark::kMillisecond);
 
 // A pan as the chart window's scroll bars make it: new centre, recalculation

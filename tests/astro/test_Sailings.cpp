@@ -223,3 +223,23 @@ TEST(Sailings, LongitudesTheShorterWayRound)
     EXPECT_DOUBLE_EQ(WrapLongitude(-180), 180);
     EXPECT_DOUBLE_EQ(WrapLongitude(-179.9), -179.9);
 }
+
+TEST(Sailings, TheCopyOfALongitudeNearestAnother)
+{
+    const struct {
+        double lon, ref, nearest;
+    } cases[] = {
+        {-179, 179, 181},   {179, -179, -181},  {10, 0, 10},     {370, 0, 10},    {-721, 0, -1},
+        {899, 900, 899},    {-100, 300, 260},   // a view centred past 180
+        // Half a turn from ref: the copy on lon's side of it.
+        {-180, 0, -180},    {180, 0, 180},      {-90, 90, -90},  {270, 90, 270},  {540, 0, 180},
+        {-540, 0, -180},
+    };
+    for (const auto &c : cases)
+        EXPECT_DOUBLE_EQ(LonNear(c.lon, c.ref), c.nearest) << c.lon << " near " << c.ref;
+    // A longitude that is already the nearest comes back bit for bit.
+    for (double lon : {0.1, 179.99999, -33.3, 1e-300})
+        EXPECT_EQ(LonNear(lon, 0.7), lon);
+    EXPECT_TRUE(std::isnan(LonNear(std::nan(""), 0)));
+    EXPECT_EQ(LonNear(10, INFINITY), 10);
+}

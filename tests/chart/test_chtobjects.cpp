@@ -3,8 +3,11 @@
 #include "chart/ChtObjects.h"
 #include "chart/Dchtbmps.h"
 #include "chart/EscalaCarta.h"
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace bsv;
@@ -140,6 +143,168 @@ TEST(ChtPolygon, SubPixelIslandStillShows)
     int x, y;
     v.LatLonToXY(x, y, 0, 0);
     EXPECT_EQ(v.Image().pixel(x, y), Rgb(DefaultShoreColor));
+}
+
+namespace {
+
+// A paint device that draws nothing and counts the polygons filled on it.
+class FillCounter : public QPaintDevice {
+public:
+    FillCounter(int w, int h) : m_w(w), m_h(h) {}
+    int fills() const { return m_engine.fills; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_w;
+        case PdmHeight: return m_h;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        int fills = 0;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode mode) override { fills += mode != PolylineMode; }
+        void drawPolygon(const QPoint *, int, PolygonDrawMode mode) override { fills += mode != PolylineMode; }
+        void drawLines(const QLine *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        Type type() const override { return User; }
+    };
+    mutable Engine m_engine;
+    int m_w, m_h;
+};
+
+// A chart surface over a FillCounter.
+struct CountingSurface : TChartSurface {
+    CountingSurface(int w, int h) : device(w, h), escala(this) {}
+    TEscalaCarta &Escala() override { return escala; }
+    int ViewWidth() const override { return device.width(); }
+    int ViewHeight() const override { return device.height(); }
+    Canvas &DrawCanvas() override
+    {
+        if (!canvas)
+            canvas = std::make_unique<Canvas>(&device);
+        return *canvas;
+    }
+    FillCounter device;
+    TEscalaCarta escala;
+    std::unique_ptr<Canvas> canvas;
+};
+
+} // namespace
+
+TEST(ChtPolygon, TheWholeWorldFillsLandEndingAt180Once)
+{
+    // The whole world, 180 W at x 0 and 180 E at x 720. Land that ends
+    // exactly at 180 has a copy a turn away that only touches the view's
+    // edge: it fills nothing there and is not drawn. Land across 180 shows
+    // in two copies, one at each edge.
+    const struct {
+        const char *what;
+        std::vector<std::pair<double, double>> points; // lat, lon (west-positive)
+        int fills;
+    } cases[] = {
+        {"land from 170 W to 180", {{10, 170}, {10, 180}, {20, 180}, {20, 170}}, 1},
+        {"land from 180 to 170 E", {{10, -180}, {10, -170}, {20, -170}, {20, -180}}, 1},
+        {"land round the south pole, cut at 180",
+         {{-78, 180}, {-70, 90}, {-70, 0}, {-70, -90}, {-78, -180}, {-90, -180}, {-90, 180}},
+         1},
+        {"land by Greenwich", {{10, -10}, {10, 10}, {20, 10}, {20, -10}}, 1},
+        {"an island across 180", {{1, 179}, {1, -179}, {3, -179}, {3, 179}}, 2},
+        {"an island across 180, kept whole past it", {{1, 179}, {1, 181}, {3, 181}, {3, 179}}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CountingSurface s(720, 360);
+        s.Escala().SetView(0, 0, 360);
+        TChtPolygon pg;
+        for (auto [lat, lon] : c.points)
+            pg.AddPoint("", lat, lon, 0);
+        pg.Draw(s, true);
+        EXPECT_EQ(s.device.fills(), c.fills);
+    }
+}
+
+TEST(ChtPolygon, LandClosedRoundAPoleHasNoShoreAlongThePoleOrTheMeridian)
+{
+    // Land round the south pole as a world chart closes it: its coast at
+    // 70 S, then down the meridian of 180 to the pole, along the pole and
+    // up again. Centred on 180, the two copies of it meet along that
+    // meridian: land on both sides, no shore line between, and none along
+    // the pole; the coast keeps its shore line.
+    TImageSurface s(400, 200);
+    s.Escala().SetView(180, -72, 40); // 160..200 W, 75.1..68.9 S
+    s.Clear();
+    TChtPolygon pg;
+    for (auto [lat, lon] : std::vector<std::pair<double, double>>{
+             {-70, 180}, {-70, 90}, {-70, 0}, {-70, -90}, {-70, -180}, {-90, -180}, {-90, 180}})
+        pg.AddPoint("", lat, lon, 0);
+    pg.Draw(s, true);
+    const QImage &img = s.Image();
+    int x, y;
+    s.Escala().LatLonToXY(x, y, 180, -73);
+    const QRgb land = Rgb(DefaultLandColor), shore = Rgb(DefaultShoreColor);
+    for (int dx : {-1, 0, 1})
+        EXPECT_EQ(img.pixel(x + dx, y), land) << dx;
+    int coastX, coastY;
+    s.Escala().LatLonToXY(coastX, coastY, 170, -70);
+    EXPECT_TRUE(img.pixel(coastX, coastY) == shore || img.pixel(coastX, coastY - 1) == shore ||
+                img.pixel(coastX, coastY + 1) == shore);
+    // A view down to the pole and past it (97.4..62.6 S): nothing yellow along 90 S.
+    TImageSurface p(400, 400);
+    p.Escala().SetView(0, -80, 200);
+    p.Clear();
+    pg.Draw(p, true);
+    int px, py;
+    p.Escala().LatLonToXY(px, py, 10, -90);
+    ASSERT_GT(py, 5);
+    ASSERT_LT(py, 395);
+    for (int dy : {-1, 0, 1})
+        EXPECT_NE(p.Image().pixel(px, py + dy), shore) << dy;
+}
+
+TEST(ChtPolygon, WhatLandDoesBeyondTheViewsSideChangesNothingInIt)
+{
+    // Land whose coast leaves the view by its left edge, wanders beyond it
+    // (far above and below the view too) and comes back: inside the view it
+    // is the land whose coast goes straight from where it leaves to where it
+    // comes back, both outside. Likewise beyond the right edge.
+    for (double side : {-1.0, 1.0}) {
+        SCOPED_TRACE(side);
+        auto draw = [&](bool wander) {
+            View v(0.1); // 200 x 200 px, 0.1 degree wide
+            TChtPolygon pg;
+            auto put = [&](double x, double y) { pg.AddPoint("", (100 - y) * 0.0005, side * (x - 100) * 0.0005, 0); };
+            put(50, 20);
+            put(-60, 40); // beyond the edge
+            if (wander)
+                for (int i = 0; i < 200; ++i)
+                    put(-30 - (i % 7) * 40, i % 2 ? -900 : 1100);
+            put(-40, 170);
+            put(60, 180);
+            put(120, 100);
+            pg.Draw(v, true);
+            return v.Image().copy();
+        };
+        EXPECT_EQ(draw(true), draw(false));
+    }
 }
 
 TEST(ChtRoute, FarEndIsClippedNotClamped)

@@ -65,7 +65,7 @@ TEST(Marcador, HideShowAndMoveLeaveNoTrace)
     EXPECT_NE(v.Image(), original);
     m.SetVisible(false);
     EXPECT_EQ(v.Image(), original);
-    EXPECT_TRUE(m.Background.isNull());
+    EXPECT_TRUE(m.Background.empty());
 
     m.SetVisible(true);
     m.SetHeadingValid(true);

@@ -1,8 +1,10 @@
 // The chart across the 180th meridian: a view that reaches past 180 degrees
-// shows each object in the copy of the world that falls into it, legs across
-// 180 go the short way, meridians are labelled with their longitudes in the
-// world, the mouse gives positions within -180..180, and the printout shows
-// the same.
+// shows each object in the copy of the world that falls into it (in every
+// copy, for a view wider than the world), legs across 180 go the short way,
+// the world chart runs on across 180, meridians are labelled with their
+// longitudes in the world, the mouse gives positions within -180..180, a
+// centre past 180 reads and scrolls as its longitude in the world, and the
+// printout shows the same.
 #include "support_chartwin.h"
 
 #include "chart/Dcarta.h"
@@ -18,6 +20,8 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -450,4 +454,224 @@ TEST(ChartAcross180, ThePrintoutShowsIslandsAndLegsBeyond180)
     EXPECT_FALSE(near(at(175, 3.5), red));
     EXPECT_TRUE(near(at(180, -3), bright));
     EXPECT_FALSE(near(at(175, -3), bright));
+}
+
+// ---- the view at its limits: wider than the world, centred past 180 ----
+
+namespace {
+
+// A desktop over dateline.cht with extra object lines, written into the
+// window's cache folder.
+std::string WriteDesktopWith(Window &win, double lat, double lon, double span, const std::string &objects)
+{
+    const std::string path = win.cacheFile("wide.bsv").toStdString();
+    std::ofstream out(path);
+    out << "O;Chart;" << ChartData("dateline.cht") << ";" << lat << ";" << lon << ";" << span << "\n\n" << objects;
+    return path;
+}
+
+void GridOff(TFormCartaNav &w)
+{
+    QTest::mouseClick(w.CBShowGrid, Qt::LeftButton);
+    ASSERT_FALSE(w.CBShowGrid->isChecked());
+}
+
+// Pixels within 4 of p that are neither sea nor white (the page's or the view's).
+int Inked(const QImage &img, QPoint p, QRgb background)
+{
+    int n = 0;
+    for (int y = p.y() - 4; y <= p.y() + 4; ++y)
+        for (int x = p.x() - 4; x <= p.x() + 4; ++x)
+            n += img.rect().contains(x, y) && (img.pixel(x, y) & 0xFFFFFF) != background;
+    return n;
+}
+
+// The mark "Buoy" at 20 N 150 W and the route "Coast" from its point "Cape"
+// at 60 N 130 W to 60 N 100 W.
+const char *const WideObjects = "O;Route;Coast\nA;Color=$000000FF\nA;Visible=TRUE\n"
+                                "P;60;130;Cape\nP;60;100;\n\n"
+                                "O;URL;Buoy;20;150;0.1;http://example.com/buoy;BOAT\n";
+
+} // namespace
+
+TEST(ChartWiderThanTheWorld, MarksTheVesselTheFixAndLopsShowInEveryCopy)
+{
+    // Zoomed out to 525 degrees round Greenwich, the view runs from 262.5 W
+    // (x 0) to 262.5 E: everything within 82.5 degrees of 180 shows twice,
+    // a turn apart. The celestial window hands over a fix at 45 N 125 W and
+    // one LOP from 40 S 120 E with azimuth 90 and no intercept: the meridian
+    // of 120 E. The GPS window puts the vessel at 20 S 150 E.
+    Window win;
+    TFormCartaNav &w = win.w();
+    TRetaDeAltura lop;
+    lop.APLat = -40;
+    lop.APLon = -120;
+    lop.Zn = 90;
+    lop.Intercept = 0;
+    lop.Calculated = true;
+    w.Lops[0] = lop;
+    w.LopCount = 1;
+    w.Fix.Lat = 45;
+    w.Fix.Lon = 125;
+    w.FixValid = true;
+    w.ApLat = -40;
+    w.ApLon = -120;
+    w.OverlayMode = 2;
+    win.show();
+    OpenDesktop(win, WriteDesktopWith(win, 0, 0, 525, WideObjects));
+    GridOff(w);
+    w.Carta->SetVesselMarker(true, false, -150, -20, 0);
+    const Frame f{0, 0, 525, double(w.Carta->width()), double(w.Carta->height())};
+    ASSERT_GT(f.LatSpan(), 130.0); // everything lies within 60 degrees of the equator
+    const QImage shot = Screen(w);
+    constexpr QRgb Aqua = 0x00FFFF;
+    for (double turn : {0.0, 360.0}) {
+        SCOPED_TRACE(turn);
+        // Each object at its place in the world and a turn east (-360) or
+        // west (+360) of it, whichever lies in the view.
+        const double mark = turn ? 150 - 360 : 150, vessel = turn ? -150 + 360 : -150;
+        const double fix = turn ? 125 - 360 : 125, line = turn ? -120 + 360 : -120;
+        EXPECT_GT(Inked(shot, f.At(mark, 20), Sea), 20) << "link mark at " << f.X(mark);
+        EXPECT_TRUE(Near(shot, f.At(vessel, -20), Red, 4)) << "vessel at " << f.X(vessel);
+        // The position mark's centre pixel is drawn in the grid colour.
+        EXPECT_EQ(Px(shot, f.At(fix, 45)), White) << "fix at " << f.X(fix);
+        EXPECT_TRUE(Near(shot, f.At(line, -10), Aqua)) << "LOP at " << f.X(line);
+        EXPECT_TRUE(Near(shot, f.At(line, 30), Aqua)) << "LOP at " << f.X(line);
+    }
+    // Nothing half a turn away from them.
+    EXPECT_EQ(Inked(shot, f.At(150 - 180, 20), Sea), 0);
+    EXPECT_FALSE(Near(shot, f.At(60, -10), Aqua, 3));
+
+    // The point-name tool names the route's point and the mark in each copy.
+    QTest::mouseClick(w.BPointName, Qt::LeftButton);
+    const struct {
+        const char *name;
+        double lon, lat;
+    } named[] = {{"Cape", 130, 60}, {"Cape", 130 - 360, 60}, {"Buoy", 150, 20}, {"Buoy", 150 - 360, 20}};
+    for (const auto &n : named) {
+        SCOPED_TRACE(testing::Message() << n.name << " at " << n.lon);
+        QTest::mouseMove(w.Carta, f.At(n.lon, n.lat) + QPoint(1, 1));
+        EXPECT_TRUE(w.Carta->NameHint->Visible());
+        EXPECT_EQ(w.Carta->NameHint->Caption(), QString::fromLatin1(n.name));
+    }
+    EXPECT_EQ(w.Carta->cursor().shape(), Qt::PointingHandCursor); // on the mark, which has a link
+}
+
+TEST(ChartWiderThanTheWorld, ThePrintoutShowsMarksInEveryCopy)
+{
+    Window win;
+    win.show();
+    OpenDesktop(win, WriteDesktopWith(win, 0, 0, 525, WideObjects));
+    const QImage page = PdfPage(PrintToPdf(win, "wide.pdf"));
+    ASSERT_FALSE(page.isNull());
+    const QRect frame = PrintedFrame(page);
+    ASSERT_GT(frame.width(), page.width() / 2);
+    const Frame f{0, 0, 525, double(frame.width()), double(frame.height())};
+    for (double lon : {150.0, 150.0 - 360}) {
+        const QPoint p = f.At(lon, 20) + frame.topLeft();
+        EXPECT_GT(Inked(page, p, White), 10) << "link mark at " << lon << ": " << p.x() << "," << p.y();
+    }
+}
+
+namespace {
+
+// The left or right arrow of a horizontal scroll bar.
+QPoint ScrollArrow(QScrollBar *bar, QStyle::SubControl arrow)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    opt.state |= QStyle::State_Horizontal;
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, arrow, bar).center();
+}
+
+} // namespace
+
+TEST(ChartCentredPast180, TheCentreReadsAndScrollsWithin180)
+{
+    // A desktop may centre its view up to a turn past 180. The read-out
+    // names the centre's longitude in the world, and one step of the
+    // scroll bar's right arrow moves the view a tenth of a degree east.
+    const struct {
+        double centre;
+        const char *shown, *afterStep;
+    } cases[] = {
+        {185, "175°00.00'E", "175°06.00'E"},   // 185 W is 175 E
+        {360, " 0°00.00'W", " 0°06.00'E"},     // a whole turn: Greenwich
+        {-185, "175°00.00'W", "174°54.00'W"},  // 185 E is 175 W; the step goes east
+        {-360, " 0°00.00'W", " 0°06.00'E"},
+        {180, "180°00.00'W", "179°54.00'W"},   // within the world: as before
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.centre);
+        Window win;
+        win.show();
+        TFormCartaNav &w = win.w();
+        OpenDesktop(win, WriteDesktop(win, ChartData("dateline.cht"), 0, c.centre, 20));
+        EXPECT_EQ(w.LLonC->text(), QString::fromUtf8(c.shown));
+        const double before = w.Carta->Escala().CenterLon;
+        QTest::mouseClick(w.ScrollLon, Qt::LeftButton, {}, ScrollArrow(w.ScrollLon, QStyle::SC_ScrollBarAddLine));
+        const double moved = std::remainder(w.Carta->Escala().CenterLon - before, 360.0);
+        EXPECT_NEAR(moved, -0.1, 1e-9);
+        EXPECT_EQ(w.LLonC->text(), QString::fromUtf8(c.afterStep));
+    }
+}
+
+TEST(ChartCentredPast180, TheWorldChartRunsOnAcross180WithoutAShoreLine)
+{
+    // The shipped world chart, the grid off, views centred on 180: along the
+    // meridian the land goes on, with no shore line drawn on it (x = the
+    // view's middle, and a pixel either side). The places are inside land,
+    // away from every other shore.
+    const struct {
+        const char *what;
+        double lat, span;
+        std::vector<double> lats;
+    } places[] = {
+        {"Wrangel Island", 71.2, 8, {71.1, 71.3}},
+        {"Chukotka", 67, 10, {66, 67, 68}},
+        {"Taveuni", -16.88, 1, {-16.92, -16.84}},
+        {"Vanua Levu", -16.16, 0.4, {-16.162}},
+        {"the Ross ice shelf", -80, 20, {-79.5, -80, -80.5}},
+    };
+    for (const auto &p : places) {
+        SCOPED_TRACE(p.what);
+        Window win;
+        win.show();
+        TFormCartaNav &w = win.w();
+        OpenDesktop(win, WriteDesktop(win, WorldChart, p.lat, 180, p.span));
+        GridOff(w);
+        const Frame f{p.lat, 180, p.span, double(w.Carta->width()), double(w.Carta->height())};
+        const QImage shot = Screen(w);
+        for (double lat : p.lats)
+            for (int dx : {-1, 0, 1}) {
+                const QPoint at = f.At(180, lat) + QPoint(dx, 0);
+                EXPECT_EQ(Px(shot, at), Land) << lat << " at " << at.x() << "," << at.y();
+            }
+    }
+}
+
+TEST(ChartWiderThanTheWorld, ARouteOnTheEdgeOfTheWholeWorldShows)
+{
+    // The whole world, 180 W at x 0 and 180 E at the right edge (x = width,
+    // just outside the image): a route along the meridian of 180 from 10 N
+    // to 20 N, given as 180 E, shows at x 0 (its copy a turn west), though
+    // that copy only touches the view's edge.
+    Window win;
+    win.show();
+    TFormCartaNav &w = win.w();
+    OpenDesktop(win, WriteDesktopWith(win, 0, 0, 360,
+                                      "O;Route;Edge\nA;Color=$000000FF\nA;Visible=TRUE\nP;10;-180;\nP;20;-180;\n"));
+    GridOff(w);
+    const Frame f{0, 0, 360, double(w.Carta->width()), double(w.Carta->height())};
+    ASSERT_EQ(f.At(180, 10).x(), 0);
+    const QImage shot = Screen(w);
+    for (double lat : {11.0, 15.0, 19.0})
+        EXPECT_EQ(Px(shot, f.At(180, lat)), Red) << lat;
 }

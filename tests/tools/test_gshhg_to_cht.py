@@ -58,6 +58,57 @@ class ClosingAlongTheBorder(unittest.TestCase):
         self.assertIn((1, antarctica + [(-180, -90), (180, -90)]), rings)
         self.assertIn((1, chukotka), rings)  # closed along the edge it touches
 
+    def test_an_island_across_the_date_line_stays_whole(self):
+        # Wrangel Island, cut by the map's edges: its east part leaves by the
+        # east edge at 71.5 N and comes back at 71 N; its west part comes in
+        # by the west edge at 71.5 N. Joined, it runs on past 180 (to 181.5),
+        # with no edge along the meridian.
+        east = [(180, 71), (178.5, 71.2), (180, 71.5)]
+        west = [(-180, 71.5), (-178.5, 71.3), (-180, 71)]
+        for order in ((east, west), (west, east)):
+            with self.subTest(first=order[0][0]):
+                rings = g.join([(1, order[0]), (1, order[1])], WORLD)
+                self.assertEqual(len(rings), 1)
+                level, ring = rings[0]
+                self.assertEqual(level, 1)
+                self.assertEqual(ring[0], ring[-1])
+                # The same four shore points, with 181.5 E for 178.5 W
+                # (or -181.5 E for 178.5 E, a turn to the west).
+                shifted = sorted(set(ring))
+                self.assertIn(shifted, (
+                    [(178.5, 71.2), (180, 71), (180, 71.5), (181.5, 71.3)],
+                    [(-181.5, 71.2), (-180, 71), (-180, 71.5), (-178.5, 71.3)],
+                ))
+                self.assertFalse(any(lon == 180 and lat == 71.2 for lon, lat in ring))
+
+    def test_a_continent_across_the_date_line_stays_within_a_turn(self):
+        # Eurasia with Chukotka east of 180: from whichever piece the joining
+        # starts, the ring lies from 10 W to 170 W (190 E), never past 360.
+        main = [(180, 65), (100, 75), (-10, 40), (100, 10), (180, 69)]
+        chukotka = [(-180, 69), (-170, 67), (-180, 65)]
+        for pieces in (((1, main), (1, chukotka)), ((1, chukotka), (1, main))):
+            with self.subTest(first=pieces[0][1][0]):
+                rings = g.join(list(pieces), WORLD)
+                self.assertEqual(len(rings), 1)
+                lons = [lon for lon, _ in rings[0][1]]
+                self.assertEqual((min(lons), max(lons)), (-10, 190))
+
+    def test_a_coast_round_the_pole_is_closed_along_the_pole(self):
+        # Antarctica leaves by the west edge and comes back by the east edge
+        # at the same latitude: it closes only a turn further on, so it is
+        # closed along the pole as before; an island beside it is kept whole.
+        antarctica = [(180, -78), (0, -70), (-180, -78)]
+        island = [(180, -70), (179, -71), (180, -72)]
+        other_half = [(-180, -72), (-179, -71), (-180, -70)]
+        rings = g.join([(1, antarctica), (1, island), (1, other_half)], WORLD)
+        self.assertIn((1, antarctica + [(-180, -90), (180, -90)]), rings)
+        self.assertEqual(len(rings), 2)
+
+    def test_a_region_short_of_the_whole_world_is_not_joined_across(self):
+        region = (-180.0, 170.0, -90.0, 90.0)
+        rings = g.join([(1, [(-180, 10), (-175, 11), (-180, 12)])], region)
+        self.assertEqual(rings, [(1, [(-180, 10), (-175, 11), (-180, 12)])])
+
     def test_bin_pieces_join_into_a_ring(self):
         rings = g.join([(1, [(1, 1), (2, 1)]), (1, [(2, 1), (2, 2), (1, 1)])], BOX)
         self.assertEqual(rings, [(1, [(1, 1), (2, 1), (2, 2), (1, 1)])])
