@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWindow>
 
 namespace bsv {
 
@@ -50,16 +51,40 @@ bool StayOnTopWindowShown()
 
 namespace {
 
-// A prompt that gets minimised (by a window manager's key or menu, since it
-// has no button for it) comes straight back: while it is modal nothing else
-// takes input, so a prompt out of sight leaves the program seemingly frozen.
+// Keeps a prompt within the user's reach while it is up.
+// - Shown while a stay-on-top window is, it is made transient for the whole
+//   program rather than for the window that raised it: some window managers
+//   (openbox) keep a box transient for one window in that window's layer,
+//   under every stay-on-top window, whatever its own stay-on-top state.
+//   A box transient for the program is stacked above all its windows.
+// - Minimised all the same (by a window manager's key or menu, since it has
+//   no button for it), it comes straight back: while it is modal nothing else
+//   takes input, so a prompt out of sight leaves the program seemingly frozen.
+// - Answered, it gives the focus back to the window that raised it: left
+//   alone, a window manager gives it to the window on top, often a
+//   stay-on-top tool window.
 class KeepPromptInReach : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowStateChange) {
-            auto *w = static_cast<QWidget *>(watched);
+        auto *w = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            // The window exists and is not mapped yet: the transient parent
+            // given now is the one the window manager sees.
+            if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowHandle())
+                w->windowHandle()->setTransientParent(nullptr);
+            break;
+        case QEvent::Hide:
+            // Whichever window the program took for the active one meanwhile:
+            // the window manager's news of the box's activation may still be
+            // on its way.
+            if (QWidget *owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+                owner && owner->isVisible() && !owner->isMinimized())
+                owner->activateWindow();
+            break;
+        case QEvent::WindowStateChange:
             if (w->windowState().testFlag(Qt::WindowMinimized))
                 // After the change is through, not inside its notification.
                 QMetaObject::invokeMethod(
@@ -70,21 +95,27 @@ public:
                         w->activateWindow();
                     },
                     Qt::QueuedConnection);
+            break;
+        default:
+            break;
         }
         return false;
     }
 };
 
-// The width a title bar needs for the whole title: the title in a bold title
-// font, plus room for the window's icon and its buttons (squares of the
-// bar's height).
+// The width a title bar needs for the whole title under the usual window
+// managers, none of which says what it draws: the title in the largest of
+// their usual title fonts (12 points, bold), plus a square of the bar's
+// height for each of the window's icon, a menu button and the minimise,
+// maximise and close buttons (some managers draw those a box does not ask
+// for), plus the frame's borders and the spacing around the title.
 int TitleBarWidth(const QString &title)
 {
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
+    QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
     const QFontMetrics fm(font);
     const int bar = fm.height() + 8;
-    return fm.horizontalAdvance(title) + 4 * bar;
+    return fm.horizontalAdvance(title) + 5 * bar + 32;
 }
 
 // A message box fixes its own size when shown, from its layout: the room for
