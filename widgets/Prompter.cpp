@@ -1,5 +1,6 @@
 #include "widgets/Prompter.h"
 #include <QApplication>
+#include <QBoxLayout>
 #include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -52,11 +53,11 @@ bool StayOnTopWindowShown()
 namespace {
 
 // Keeps a prompt within the user's reach while it is up.
-// - Shown while a stay-on-top window is, it is made transient for the whole
-//   program rather than for the window that raised it: some window managers
-//   (openbox) keep a box transient for one window in that window's layer,
-//   under every stay-on-top window, whatever its own stay-on-top state.
-//   A box transient for the program is stacked above all its windows.
+// - On top because a stay-on-top window is shown, it is made transient for
+//   the whole program rather than for the window that raised it: some window
+//   managers (openbox) stack a box transient for an ordinary window beneath a
+//   stay-on-top window that has the focus, whatever the box's own stay-on-top
+//   state. A box transient for the program is stacked above all its windows.
 // - Minimised all the same (by a window manager's key or menu, since it has
 //   no button for it), it comes straight back: while it is modal nothing else
 //   takes input, so a prompt out of sight leaves the program seemingly frozen.
@@ -77,9 +78,9 @@ public:
                 w->windowHandle()->setTransientParent(nullptr);
             break;
         case QEvent::Hide:
-            // Whichever window the program took for the active one meanwhile:
-            // the window manager's news of the box's activation may still be
-            // on its way.
+            // Whatever the program takes for the active window at this moment:
+            // the box lost that as it hid, and the window manager's word that
+            // it had become active may not even have come yet.
             if (QWidget *owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
                 owner && owner->isVisible() && !owner->isMinimized())
                 owner->activateWindow();
@@ -118,20 +119,30 @@ int TitleBarWidth(const QString &title)
     return fm.horizontalAdvance(title) + 5 * bar + 32;
 }
 
-// A message box fixes its own size when shown, from its layout: the room for
-// the title goes into the layout as an empty row.
+// A message box, or a dialog whose layout fixes its size, takes its size from
+// the layout when shown: the room for the title goes into the layout as an
+// empty item across it. Another dialog gets a minimum width, unless it has a
+// fixed size of its own making (drawn for that size, it keeps it).
 void FitTitle(QDialog &dialog)
 {
     const int need = TitleBarWidth(dialog.windowTitle());
-    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
-        if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
-            const QMargins m = grid->contentsMargins();
-            grid->addItem(new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
-                          grid->rowCount(), 0, 1, grid->columnCount());
+    QLayout *layout = dialog.layout();
+    if (layout && (qobject_cast<QMessageBox *>(&dialog) || layout->sizeConstraint() == QLayout::SetFixedSize)) {
+        const QMargins m = layout->contentsMargins();
+        auto *room = new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+            return;
         }
-    } else if (dialog.minimumWidth() < need) {
-        dialog.setMinimumWidth(need);
+        if (auto *column = qobject_cast<QBoxLayout *>(layout);
+            column && (column->direction() == QBoxLayout::TopToBottom || column->direction() == QBoxLayout::BottomToTop)) {
+            column->addItem(room);
+            return;
+        }
+        delete room;
     }
+    if (dialog.minimumWidth() < need && dialog.maximumWidth() >= need)
+        dialog.setMinimumWidth(need);
 }
 
 } // namespace
