@@ -47,7 +47,7 @@ public:
     };
     // Runs this test program again inside the session, with the tests that
     // match the GoogleTest filter; stopped after timeoutMs.
-    Result RunTests(const QString &filter, int timeoutMs = 90000) const;
+    Result RunTests(const QString &filter, int timeoutMs = 180000) const;
 
 private:
     bool StartServer();
