@@ -10,26 +10,17 @@
 #include "support_program.h"
 #include "../celestial/support_window.h"
 #include "app/AppWindows.h"
-#include "base/DateTime.h"
 #include "celestial/fBsv32.h"
 #include "celestial/fedlop.h"
 #include "chartwin/fNavCalculator.h"
-#include "controls/NavEdit.h"
-#include "controls/NumEdit.h"
 #include "gps/fgpsxf.h"
-#include "settings/BsvDirIni.h"
 #include "settings/DlgShowOnceMsg.h"
 #include "settings/PRegistry.h"
-#include "widgets/ComboEdits.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
