@@ -1,6 +1,7 @@
 #include "app/fBsvdisc.h"
 #include "app/AppIcon.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include "widgets/UiUtils.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,7 +68,7 @@ TFormBsvDisclaimer::TFormBsvDisclaimer(QWidget *parent) : QDialog(parent)
 void ShowDisclaimer(QWidget *parent)
 {
     auto dlg = std::make_unique<TFormBsvDisclaimer>(parent);
-    dlg->exec();
+    RunPromptDialog(*dlg);
 }
 
 } // namespace bsv

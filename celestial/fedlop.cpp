@@ -149,6 +149,7 @@ bool TDlgEditLOP::Execute(TRetaDeAltura &r)
     m_lop = r;
     ShowLOP();
     MmComments->setPlainText(Q(m_lop.Comments));
+    PreparePromptDialog(*this);
     const int result = RunnerSlot() ? RunnerSlot()(*this) : exec();
     if (result != QDialog::Accepted)
         return false;

@@ -1,4 +1,5 @@
 #include "chart/ChartDialogs.h"
+#include "widgets/Prompter.h"
 #include <QDialog>
 
 namespace bsv {
@@ -13,6 +14,8 @@ ChartDialogRunner &Runner()
 
 int RunChartDialog(QDialog &Dialog)
 {
+    // Readied as every box the user must answer, runner or not.
+    PreparePromptDialog(Dialog);
     if (Runner())
         return Runner()(Dialog);
     return Dialog.exec();

@@ -1,6 +1,7 @@
 #include "chartwin/fChartInfo.h"
 #include "base/NumText.h"
 #include "chart/Dcarta.h"
+#include "widgets/Prompter.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -72,7 +73,7 @@ void ShowChartInfo(QWidget *parent, TLogCarta &Carta)
 {
     auto form = std::make_unique<TFormChartInfo>(parent);
     form->FillChartInfo(Carta);
-    form->exec();
+    RunPromptDialog(*form);
 }
 
 } // namespace bsv

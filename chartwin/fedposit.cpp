@@ -2,6 +2,7 @@
 #include "base/FormatSettings.h"
 #include "controls/NavEdit.h"
 #include "widgets/Command.h"
+#include "widgets/Prompter.h"
 #include "widgets/UiUtils.h"
 
 #include <QCoreApplication>
@@ -110,7 +111,7 @@ bool TFormEditaPosicao::Execute(TChtPoint &Point, const QString &Prompt)
 {
     LPrompt->setText(Prompt);
     m_readOk = false;
-    if (exec() != QDialog::Accepted || !m_readOk)
+    if (RunPromptDialog(*this) != QDialog::Accepted || !m_readOk)
         return false;
     Point.Lat = float(m_lat);
     Point.Lon = float(m_lon);

@@ -3,6 +3,7 @@
 #include "widgets/Canvas.h"
 #include "widgets/Command.h"
 #include "widgets/PalClrBn.h"
+#include "widgets/Prompter.h"
 #include "widgets/QtColor.h"
 #include <QCheckBox>
 #include <QLabel>
@@ -226,7 +227,7 @@ bool EditHintProperties(TStringListHint &hint, TColor background, QWidget *paren
     dlg.LoadFromHint(hint);
     dlg.ColorTestBed->SetColor(background);
     dlg.PaintTestArea();
-    if (dlg.exec() != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return false;
     hint.Assign(*dlg.Preview());
     return true;

@@ -2,6 +2,7 @@
 #include "base/FormatSettings.h"
 #include "widgets/Command.h"
 #include "widgets/DateUtil.h"
+#include "widgets/Prompter.h"
 #include "widgets/QtColor.h"
 #include "widgets/UiDraw.h"
 #include <QApplication>
@@ -546,7 +547,7 @@ bool SelectDate(TDateTime &date, const QString &title, TDayOfWeekName startOfWee
         if (!hints[i].isEmpty())
             dlg.Buttons[i]->setToolTip(hints[i]);
     dlg.CalendarChange();
-    if (dlg.exec() != QDialog::Accepted)
+    if (RunPromptDialog(dlg) != QDialog::Accepted)
         return false;
     date = dlg.Calendar->CalendarDate();
     return true;

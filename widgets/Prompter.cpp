@@ -1,5 +1,6 @@
 #include "widgets/Prompter.h"
 #include <QApplication>
+#include <QBoxLayout>
 #include <QColorDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWindow>
 
 namespace bsv {
 
@@ -50,16 +52,40 @@ bool StayOnTopWindowShown()
 
 namespace {
 
-// A prompt that gets minimised (by a window manager's key or menu, since it
-// has no button for it) comes straight back: while it is modal nothing else
-// takes input, so a prompt out of sight leaves the program seemingly frozen.
+// Keeps a prompt within the user's reach while it is up.
+// - On top because a stay-on-top window is shown, it is made transient for
+//   the whole program rather than for the window that raised it: some window
+//   managers (openbox) stack a box transient for an ordinary window beneath a
+//   stay-on-top window that has the focus, whatever the box's own stay-on-top
+//   state. A box transient for the program is stacked above all its windows.
+// - Minimised all the same (by a window manager's key or menu, since it has
+//   no button for it), it comes straight back: while it is modal nothing else
+//   takes input, so a prompt out of sight leaves the program seemingly frozen.
+// - Answered, it gives the focus back to the window that raised it: left
+//   alone, a window manager gives it to the window on top, often a
+//   stay-on-top tool window.
 class KeepPromptInReach : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowStateChange) {
-            auto *w = static_cast<QWidget *>(watched);
+        auto *w = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            // The window exists and is not mapped yet: the transient parent
+            // given now is the one the window manager sees.
+            if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowHandle())
+                w->windowHandle()->setTransientParent(nullptr);
+            break;
+        case QEvent::Hide:
+            // Whatever the program takes for the active window at this moment:
+            // the box lost that as it hid, and the window manager's word that
+            // it had become active may not even have come yet.
+            if (QWidget *owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+                owner && owner->isVisible() && !owner->isMinimized())
+                owner->activateWindow();
+            break;
+        case QEvent::WindowStateChange:
             if (w->windowState().testFlag(Qt::WindowMinimized))
                 // After the change is through, not inside its notification.
                 QMetaObject::invokeMethod(
@@ -70,37 +96,53 @@ public:
                         w->activateWindow();
                     },
                     Qt::QueuedConnection);
+            break;
+        default:
+            break;
         }
         return false;
     }
 };
 
-// The width a title bar needs for the whole title: the title in a bold title
-// font, plus room for the window's icon and its buttons (squares of the
-// bar's height).
+// The width a title bar needs for the whole title under the usual window
+// managers, none of which says what it draws: the title in the largest of
+// their usual title fonts (12 points, bold), plus a square of the bar's
+// height for each of the window's icon, a menu button and the minimise,
+// maximise and close buttons (some managers draw those a box does not ask
+// for), plus the frame's borders and the spacing around the title.
 int TitleBarWidth(const QString &title)
 {
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
+    QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
     const QFontMetrics fm(font);
     const int bar = fm.height() + 8;
-    return fm.horizontalAdvance(title) + 4 * bar;
+    return fm.horizontalAdvance(title) + 5 * bar + 32;
 }
 
-// A message box fixes its own size when shown, from its layout: the room for
-// the title goes into the layout as an empty row.
+// A message box, or a dialog whose layout fixes its size, takes its size from
+// the layout when shown: the room for the title goes into the layout as an
+// empty item across it. Another dialog gets a minimum width, unless it has a
+// fixed size of its own making (drawn for that size, it keeps it).
 void FitTitle(QDialog &dialog)
 {
     const int need = TitleBarWidth(dialog.windowTitle());
-    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
-        if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
-            const QMargins m = grid->contentsMargins();
-            grid->addItem(new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
-                          grid->rowCount(), 0, 1, grid->columnCount());
+    QLayout *layout = dialog.layout();
+    if (layout && (qobject_cast<QMessageBox *>(&dialog) || layout->sizeConstraint() == QLayout::SetFixedSize)) {
+        const QMargins m = layout->contentsMargins();
+        auto *room = new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+            return;
         }
-    } else if (dialog.minimumWidth() < need) {
-        dialog.setMinimumWidth(need);
+        if (auto *column = qobject_cast<QBoxLayout *>(layout);
+            column && (column->direction() == QBoxLayout::TopToBottom || column->direction() == QBoxLayout::BottomToTop)) {
+            column->addItem(room);
+            return;
+        }
+        delete room;
     }
+    if (dialog.minimumWidth() < need && dialog.maximumWidth() >= need)
+        dialog.setMinimumWidth(need);
 }
 
 } // namespace

@@ -57,11 +57,14 @@ QWidget *PromptOwner(QWidget *parent);
 bool StayOnTopWindowShown();
 
 // Readies a box or dialog the user must answer before anything else, so it
-// can always be reached: modal for the whole program, on top while
-// StayOnTopWindowShown(), without minimise and maximise buttons, put back
-// on the screen if it is minimised all the same, and at least as wide as its
-// whole title. Every prompt of the program goes through it (QtPrompter's, the
-// show-once warning); the dialog should be owned by PromptOwner(parent).
+// can always be reached: modal for the whole program; while
+// StayOnTopWindowShown(), on top and stacked above every window of the
+// program, not only above its owner; without minimise and maximise buttons,
+// put back on the screen if it is minimised all the same; wide enough for its
+// whole title under the usual window managers; and once answered, the focus
+// goes back to its owner's window. Every box and modal dialog of the program
+// goes through it (QtPrompter's, the show-once warning, the program's own
+// dialogs); the dialog should be owned by PromptOwner(parent).
 void PreparePromptDialog(QDialog &dialog);
 // PreparePromptDialog, then the dialog's modal loop; returns its result.
 int RunPromptDialog(QDialog &dialog);

@@ -239,15 +239,7 @@ TEST_F(Desktop, ShowOnceWarningUnderAStayOnTopWindowIsInFrontAndInReach)
     ASSERT_TRUE(tool->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     Show(&cel);
     Show(tool);
-    // A sight 90 degrees from Greenwich with the time zone 0: the time-zone
-    // warning follows the index-error one.
-    cel.EdTimeZone->SetValue(0);
-    cel.EdGMTDate->SetDate(EncodeDate(2000, 1, 1));
-    cel.EdGMTTime->SetValue(0);
-    cel.EdLatitude->SetPosition(10);
-    cel.EdLongitude->SetPosition(90);
-    cel.EdAltitude->SetPosition(30);
-    cel.LBStars->setCurrentText("Aries *");
+    test::SetTimeZoneWarningSight(cel);
 
     struct Seen {
         QString text;

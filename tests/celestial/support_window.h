@@ -38,6 +38,19 @@
 
 namespace bsv::test {
 
+// A sight 90 degrees from Greenwich with the time zone 0: "Calculate" shows
+// the index-error warning, then the time-zone one.
+inline void SetTimeZoneWarningSight(TFormBsv32 &w)
+{
+    w.EdTimeZone->SetValue(0);
+    w.EdGMTDate->SetDate(EncodeDate(2000, 1, 1));
+    w.EdGMTTime->SetValue(0);
+    w.EdLatitude->SetPosition(10);
+    w.EdLongitude->SetPosition(90);
+    w.EdAltitude->SetPosition(30);
+    w.LBStars->setCurrentText("Aries *");
+}
+
 class CelestialWindow : public testing::Test {
 public:
     QTemporaryDir dir;

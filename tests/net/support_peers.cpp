@@ -1,4 +1,5 @@
 #include "support_peers.h"
+#include "StopProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,13 +123,8 @@ bool Peer::start(const QString &program, const QStringList &args)
 
 void Peer::stop()
 {
-    if (!m_proc || m_proc->state() == QProcess::NotRunning)
-        return;
-    m_proc->terminate();
-    if (!m_proc->waitForFinished(10000)) {
-        m_proc->kill();
-        m_proc->waitForFinished(5000);
-    }
+    if (m_proc)
+        bsv::test::StopProcess(*m_proc, 10000);
 }
 
 QString Peer::output() const

@@ -1,5 +1,6 @@
-// The program's own boxes as the user sees them: wide enough for their whole
-// title, and never out of reach.
+// The program's own boxes as the user sees them: never out of reach. (How a
+// window manager stacks them and draws their title is judged under real
+// managers, in app_test_wm_prompts.)
 #include "PromptReach.h"
 #include "base/Errors.h"
 #include "widgets/Command.h"
@@ -15,12 +16,10 @@
 
 using namespace bsv;
 
-// A command of a small window fails with a one-letter message: the error box
-// is narrow by its text, yet its title bar shows "Brisavant Light" whole (a
-// bold title, with the window's icon and a button beside it, each a square
-// of the bar's height). It offers no minimise button, and minimised all the
-// same it comes straight back.
-TEST(Prompter, ANarrowBoxShowsItsWholeTitleAndStaysInReach)
+// A command of a small window fails with a one-letter message: the error box,
+// narrow by its text and titled "Brisavant Light", offers no minimise button,
+// and minimised all the same it comes straight back.
+TEST(Prompter, ANarrowBoxStaysInReach)
 {
     QWidget window;
     auto *button = new QPushButton("Go", &window);
@@ -30,7 +29,6 @@ TEST(Prompter, ANarrowBoxShowsItsWholeTitleAndStaysInReach)
 
     struct Seen {
         QString title;
-        int width = 0;
         bool minimiseButton = true, cameBack = false;
     };
     std::optional<Seen> seen;
@@ -42,7 +40,7 @@ TEST(Prompter, ANarrowBoxShowsItsWholeTitleAndStaysInReach)
         if (!b || !b->isVisible())
             return;
         if (watch.IsNew(b)) // first sight: as shown, then minimised
-            seen = Seen{b->windowTitle(), b->width(), test::MayBeMinimised(b->windowFlags())};
+            seen = Seen{b->windowTitle(), test::MayBeMinimised(b->windowFlags())};
         const test::MinimiseWatch::Verdict v = watch.Tick(b);
         if (v == test::MinimiseWatch::Minimised || v == test::MinimiseWatch::Waiting)
             return;
@@ -55,11 +53,6 @@ TEST(Prompter, ANarrowBoxShowsItsWholeTitleAndStaysInReach)
 
     ASSERT_TRUE(seen.has_value()) << "no box was shown";
     EXPECT_EQ(seen->title, "Brisavant Light");
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    const QFontMetrics fm(font);
-    const int bar = fm.height() + 8;
-    EXPECT_GE(seen->width, fm.horizontalAdvance("Brisavant Light") + 3 * bar);
     EXPECT_FALSE(seen->minimiseButton);
     EXPECT_TRUE(seen->cameBack);
 }

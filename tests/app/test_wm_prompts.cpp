@@ -1,0 +1,336 @@
+// The boxes the user must answer, under a real window manager (openbox and
+// icewm, each on an X server of the test's own): stacked above every
+// stay-on-top window of the program whichever window raised them, their
+// whole title in their title bar, and the focus back on the window that
+// raised them once answered. The program's windows show in a second copy of
+// this test program inside the session: the tests registered with
+// AddXSessionTest below run there.
+#include "QtTyping.h"
+#include "XSession.h"
+#include "support_program.h"
+#include "../celestial/support_window.h"
+#include "app/AppWindows.h"
+#include "celestial/fBsv32.h"
+#include "celestial/fedlop.h"
+#include "chartwin/fNavCalculator.h"
+#include "gps/fgpsxf.h"
+#include "settings/DlgShowOnceMsg.h"
+#include "settings/PRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using namespace bsv;
+using namespace bsv::test;
+
+namespace {
+
+// ---------------------------------------------------------------- inside the session
+
+// The program's windows over a start-up folder and settings of their own,
+// asking with the real boxes: the celestial window at the top left, the GPS
+// window (stay on top) at its right, and the leg calculator (stay on top, as
+// it opens) opened last over the celestial window's right part.
+struct Desk {
+    QTemporaryDir dir;
+    std::unique_ptr<TAppWindows> windows;
+    TFormBsv32 *cel = nullptr;
+    QWidget *legs = nullptr;
+
+    Desk()
+    {
+        TPRegistry::SetStoreFile(QDir(dir.path()).filePath("registry.conf"));
+        SetStartupDir(dir.path().toStdString() + "/");
+        windows = CreateProgramWindows();
+        cel = &windows->Celestial();
+        legs = FormRouteCalculator;
+        cel->move(0, 0);
+        ShowActive(cel);
+        QWidget &gps = windows->Gps();
+        gps.move(cel->frameGeometry().right() - 120, 520);
+        ShowActive(&gps);
+        legs->move(cel->frameGeometry().right() - 120, 40);
+        ShowActive(legs);
+    }
+    ~Desk()
+    {
+        windows.reset();
+        TPRegistry::SetStoreFile(QString());
+    }
+};
+
+// A control clicked where it is, its notebook pages brought to the front
+// by clicks on their tabs first.
+void Click(QWidget *control) { CelestialWindow::Click(control); }
+
+// What the window manager showed of a box.
+struct Seen {
+    QString title;
+    Qt::WindowFlags flags;
+    QImage titleBar;
+    bool active = false, stacked = false;
+    std::vector<QString> beneath; // stay-on-top windows stacked above the box
+};
+
+// Looks at a box once the window manager made it the active window.
+Seen Look(QDialog &box)
+{
+    Seen s;
+    s.title = box.windowTitle();
+    s.flags = box.windowFlags();
+    const unsigned long id = box.winId();
+    s.active = WaitUntil([&] { return XActiveWindow() == id; });
+    const std::vector<unsigned long> stacking = XStacking();
+    const auto at = [&](unsigned long w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
+    s.stacked = at(id) < std::ssize(stacking);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+            at(w->winId()) >= at(id))
+            s.beneath.push_back(w->windowTitle());
+    s.titleBar = XTitleBar(id);
+    return s;
+}
+
+// Runs act(); each box it raises is looked at, then answered with answer().
+std::vector<Seen> Boxes(const std::function<void()> &act, const std::function<void(QDialog &)> &answer)
+{
+    std::vector<Seen> seen;
+    QPointer<QDialog> last;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == last)
+            return;
+        last = box;
+        poll.stop();
+        seen.push_back(Look(*box));
+        answer(*box);
+        if (last && last->isVisible()) // never leave the program waiting
+            last->done(QDialog::Rejected);
+        poll.start();
+    });
+    poll.start();
+    act();
+    poll.stop();
+    return seen;
+}
+
+// The pixels of the bar that show the title: where the bar changes when
+// the title is blanked.
+struct Ink {
+    QImage bar;
+    std::vector<QPoint> at;
+};
+
+// The title as the window manager draws it with room to spare: in a window
+// of the box's kind 1000 pixels wide.
+Ink TitleWithRoom(const QString &title, Qt::WindowFlags flags)
+{
+    Ink ink;
+    QWidget wide(nullptr, flags);
+    wide.setWindowTitle(title);
+    wide.setFixedSize(1000, 40);
+    wide.move(0, 900);
+    ShowActive(&wide);
+    const unsigned long id = wide.winId();
+    EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == id; }));
+    // Drawn once the bar stops changing.
+    QImage before;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage now = XTitleBar(id);
+        const bool same = !now.isNull() && now == before;
+        before = now;
+        return same;
+    }));
+    wide.setWindowTitle(" ");
+    QImage after = before;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage now = XTitleBar(id);
+        const bool settled = now != before && now == after;
+        after = now;
+        return settled;
+    }));
+    ink.bar = before;
+    for (int y = 0; y < before.height() && before.size() == after.size(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+            // Strokes, not their soft edges: those differ with the bar's shading.
+            if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))}) > 96)
+                ink.at.push_back({x, y});
+        }
+    return ink;
+}
+
+// Whether `bar` shows every stroke of the title drawn with room to spare.
+bool ShowsWholeTitle(const QImage &bar, const Ink &title)
+{
+    if (title.at.empty() || bar.isNull())
+        return false;
+    QRect strokes;
+    for (const QPoint &p : title.at)
+        strokes |= QRect(p, QSize(1, 1));
+    for (int dy = -strokes.top(); dy + strokes.bottom() < bar.height(); ++dy)
+        for (int dx = -strokes.left(); dx + strokes.right() < bar.width(); ++dx) {
+            const bool shows = std::all_of(title.at.begin(), title.at.end(), [&](const QPoint &p) {
+                const QRgb a = title.bar.pixel(p), b = bar.pixel(p.x() + dx, p.y() + dy);
+                return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))}) <= 48;
+            });
+            if (shows)
+                return true;
+        }
+    return false;
+}
+
+void ExpectInFrontAndWhole(const Seen &s)
+{
+    SCOPED_TRACE(s.title.toStdString());
+    EXPECT_TRUE(s.active) << "the box never became the active window";
+    EXPECT_TRUE(s.stacked) << "the box is not in the window manager's stacking";
+    EXPECT_TRUE(s.beneath.empty()) << "stacked beneath " << s.beneath.front().toStdString();
+    const Ink room = TitleWithRoom(s.title, s.flags);
+    EXPECT_FALSE(room.at.empty()) << "no title drawn with room to spare";
+    EXPECT_TRUE(ShowsWholeTitle(s.titleBar, room)) << "the title shows cut";
+    if (::testing::Test::HasFailure()) {
+        s.titleBar.save(QDir::temp().filePath("bsv-box-title.png"));
+        room.bar.save(QDir::temp().filePath("bsv-wide-title.png"));
+    }
+}
+
+// With the leg calculator in front and keeping the focus, runs act() of
+// `owner`; each box it raises is looked at, then answered with answer(). Once
+// they are, the focus must be back on `owner`. (A window manager that gives
+// the focus on a click would give it to the owner first; the boxes must be in
+// front all the same, whichever window has the focus.)
+std::vector<Seen> Answered(Desk &desk, QWidget *owner, const std::function<void()> &act,
+                           const std::function<void(QDialog &)> &answer)
+{
+    ShowActive(desk.legs);
+    std::vector<Seen> seen = Boxes(act, answer);
+    EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == owner->winId(); }))
+        << "the focus did not come back to " << owner->windowTitle().toStdString();
+    return seen;
+}
+
+void ClickButton(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+
+void ClickOk(QDialog &box)
+{
+    auto *m = qobject_cast<QMessageBox *>(&box);
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->button(QMessageBox::Ok), nullptr);
+    ClickButton(m->button(QMessageBox::Ok));
+}
+
+// A date typed in the celestial window that is no date ("31/02/2000"), then
+// "Object data".
+const bool errorBox = AddXSessionTest("InXSession", "ErrorBoxOfTheCelestialWindow", [] {
+    Desk desk;
+    TFormBsv32 &cel = *desk.cel;
+    ShowActive(&cel);
+    TabInto(cel.EdGMTDate);
+    Type("31022000");
+    const std::vector<Seen> seen = Answered(desk, &cel, [&] { Click(cel.BCalcAstroDados); }, ClickOk);
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectInFrontAndWhole(seen[0]);
+});
+
+// "Calculate" on a sight that raises the index-error warning, then the
+// time-zone one; "Delete all LOPs" once the LOP is saved, which asks "Delete
+// ALL LOPs?" (No); "Edit selected LOP", which opens the LOP dialog.
+const bool showOnce = AddXSessionTest("InXSession", "WarningsQuestionAndLopDialogOfTheCelestialWindow", [] {
+    Desk desk;
+    TFormBsv32 &cel = *desk.cel;
+    SetTimeZoneWarningSight(cel);
+    std::vector<Seen> seen = Answered(desk, &cel, [&] { Click(cel.BCalcLOP); }, [](QDialog &d) {
+        auto *w = qobject_cast<TFormShowMsgOnce *>(&d);
+        ASSERT_NE(w, nullptr);
+        ClickButton(w->BitBtn1);
+    });
+    EXPECT_EQ(seen.size(), 2u);
+    Click(cel.BSalvaReta);
+    const std::vector<Seen> question = Answered(desk, &cel, [&] { Click(cel.BClearAllRetas); }, [](QDialog &d) {
+        auto *m = qobject_cast<QMessageBox *>(&d);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->text(), "Delete ALL LOPs?");
+        ASSERT_NE(m->button(QMessageBox::No), nullptr);
+        ClickButton(m->button(QMessageBox::No));
+    });
+    EXPECT_EQ(question.size(), 1u);
+    QTableWidgetItem *lop = cel.GridRetasPosicao->item(1, 0);
+    ASSERT_NE(lop, nullptr);
+    QTest::mouseClick(cel.GridRetasPosicao->viewport(), Qt::LeftButton, {},
+                      cel.GridRetasPosicao->visualItemRect(lop).center());
+    const std::vector<Seen> dialog = Answered(desk, &cel, [&] { Click(cel.BEditaLOP); }, [](QDialog &d) {
+        auto *lopDialog = qobject_cast<TDlgEditLOP *>(&d);
+        ASSERT_NE(lopDialog, nullptr);
+        ClickButton(lopDialog->BCancel);
+    });
+    EXPECT_EQ(dialog.size(), 1u);
+    seen.insert(seen.end(), question.begin(), question.end());
+    seen.insert(seen.end(), dialog.begin(), dialog.end());
+    for (const Seen &s : seen)
+        ExpectInFrontAndWhole(s);
+});
+
+// A box of the leg calculator itself: "Rhumb Line not calculated".
+const bool ownBox = AddXSessionTest("InXSession", "ErrorBoxOfTheLegCalculator", [] {
+    Desk desk;
+    auto *legs = static_cast<TFormRouteCalculator *>(desk.legs);
+    const std::vector<Seen> seen = Answered(desk, legs, [&] { Click(legs->BAddRLRouteToDesktop); }, ClickOk);
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectInFrontAndWhole(seen[0]);
+});
+
+// ---------------------------------------------------------------- the session
+
+struct Manager {
+    const char *name;
+    const char *program;
+    std::vector<std::pair<QString, QString>> settings;
+};
+
+void PrintTo(const Manager &m, std::ostream *os) { *os << m.name; }
+
+// openbox with titles in a large bold font, 12 points (its own is 8).
+const char *const LargeTitleFont = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <theme>
+    <name>Clearlooks</name>
+    <titleLayout>NLIMC</titleLayout>
+    <font place="ActiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
+    <font place="InactiveWindow"><name>sans</name><size>12</size><weight>bold</weight></font>
+  </theme>
+</openbox_config>
+)";
+
+class UnderAWindowManager : public ::testing::TestWithParam<Manager> {};
+
+TEST_P(UnderAWindowManager, BoxesAreInFrontWholeAndGiveTheFocusBack)
+{
+    XSession x(GetParam().program, GetParam().settings);
+    ASSERT_EQ(x.Error(), "");
+    const XSession::Result r = x.RunTests("InXSession.*");
+    EXPECT_TRUE(r.finished) << "stopped after the time allowed";
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager,
+                         ::testing::Values(Manager{"openbox", "openbox", {}}, Manager{"icewm", "icewm", {}},
+                                           Manager{"openbox_large_titles", "openbox",
+                                                   {{"rc.xml", LargeTitleFont}}}),
+                         [](const ::testing::TestParamInfo<Manager> &m) { return std::string(m.param.name); });
+
+} // namespace
