@@ -291,19 +291,24 @@ int TryReadFileLineBlocks(const std::string &path, const std::function<bool(std:
         const ssize_t n = ReadSome(fd, buf.data() + used, BlockSize);
         if (n < 0)
             return errno;
-        used += std::size_t(n);
         if (n == 0) {
             if (used > 0)
                 block(std::string_view(buf.data(), used));
             return 0;
         }
-        const std::size_t lf = std::string_view(buf.data(), used).rfind('\n');
+        // Only the bytes just read can hold a line end: those before them
+        // are a line still open. Searching them all again would make a file
+        // with no line end (one of zero bytes, say) cost its size squared.
+        const std::size_t fresh = used;
+        used += std::size_t(n);
+        const std::size_t lf = std::string_view(buf.data() + fresh, std::size_t(n)).rfind('\n');
         if (lf == std::string_view::npos)
             continue; // a line longer than a block: read on
-        if (!block(std::string_view(buf.data(), lf + 1)))
+        const std::size_t end = fresh + lf + 1;
+        if (!block(std::string_view(buf.data(), end)))
             return 0;
-        used -= lf + 1;
-        std::memmove(buf.data(), buf.data() + lf + 1, used);
+        used -= end;
+        std::memmove(buf.data(), buf.data() + end, used);
     }
 }
 

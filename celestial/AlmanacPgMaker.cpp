@@ -163,12 +163,9 @@ std::string TAlmanacPageMaker::PlanetVDText(TPlaneta &planet) const
     planet.SetDateTime(PageDate + 1);
     const double gha1 = planet.GHA, dec1 = planet.Dec;
     planet.SetDateTime(PageDate + 2);
-    // The day's GHA change less whole turns, reduced into (-180, 180]: the
-    // two 0h values may lie on either side of 360/0.
-    double dg = planet.GHA - gha1;
-    NormalizeAngle(dg, 360.0);
-    if (dg > 180.0)
-        dg -= 360.0;
+    // The day's GHA change less whole turns: the two 0h values may lie on
+    // either side of 360/0.
+    const double dg = LonDifference(planet.GHA, gha1);
     const double v = dg / 24.0 * 60.0;
     const double d = std::fabs(planet.Dec - dec1) / 24.0 * 60.0;
     return "   v " + f41(v) + "   d " + f41(d);

@@ -9,6 +9,7 @@
 // Debian's gmt and gmt-gshhg-full:
 //   tools/gshhg_to_cht.py -D f -o /tmp/world_full.cht
 //   BSV_BENCH_CHART=/tmp/world_full.cht build/bench/chart/bench_chart
+#include "base/Errors.h"
 #include "base/FormatSettings.h"
 #include "base/NumText.h"
 #include "chart/ChartSurface.h"
@@ -67,6 +68,26 @@ void BM_LoadChart(benchmark::State &state)
     state.counters["peak_per_file_size"] = peakMB / fileMB;
 }
 BENCHMARK(BM_LoadChart)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A file with no line end at all, as a chart left as zero bytes by a crash:
+// it is refused as no chart, in time that grows with its size, not its size
+// squared.
+void BM_LoadFileWithoutLineEnds(benchmark::State &state)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "bsv_bench_zeros.cht").string();
+    const std::size_t bytes = std::size_t(state.range(0)) << 20;
+    std::ofstream(path, std::ios::binary) << std::string(bytes, '\0');
+    for (auto _ : state) {
+        try {
+            ReadChartFile(path);
+            state.SkipWithError("a file of zero bytes was read as a chart");
+        } catch (const Error &) {
+        }
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_LoadFileWithoutLineEnds)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 const TObjList &Chart()
 {
