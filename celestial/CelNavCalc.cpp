@@ -177,7 +177,10 @@ void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lop
     AtomicSave(path, EncodeRetaDeAlturaList(lops));
 }
 
-std::string DamagedLopFileMessage() { return "File LOPS.LST is corrupted\n\rLOPs list reset"; }
+std::string DamagedLopFileMessage(const std::string &keptIn)
+{
+    return "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in " + keptIn + ".";
+}
 
 std::string UnreadableLopFileMessage(const std::string &why)
 {

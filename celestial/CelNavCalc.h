@@ -62,8 +62,9 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
                           TLopsSetAside *aside = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).
 void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops);
-// "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset"
-std::string DamagedLopFileMessage();
+// "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset", then where the
+// file is kept (keptIn): the table starts empty, yet nothing is lost.
+std::string DamagedLopFileMessage(const std::string &keptIn);
 // Why the saved LOPs are not shown and will not be stored in this run.
 std::string UnreadableLopFileMessage(const std::string &why);
 // A damaged file that could not be copied aside: the same consequence.

@@ -207,7 +207,7 @@ void TFormBsv32::LoadStoredLOPs()
     for (const auto &r : read)
         Lops[LopCount++] = r;
     if (state == TLopFileState::Damaged)
-        prompter().ErrorBox(this, Q(aside.Failure.empty() ? DamagedLopFileMessage()
+        prompter().ErrorBox(this, Q(aside.Failure.empty() ? DamagedLopFileMessage(aside.File)
                                                           : DamagedLopFileNotKeptMessage(aside.Failure)));
     else if (state == TLopFileState::Unreadable)
         prompter().ErrorBox(this, Q(UnreadableLopFileMessage(why)));

@@ -99,19 +99,19 @@ QString NotOfKindText(const QString &kind, const QString &fileName)
 namespace {
 
 // Whether the chart reader takes the file for one of the kind ("cht" or
-// "bsv"): what it refuses (no object line in a page of text, a malformed
-// line, a position off the globe) is no chart or desktop to cache.
+// "bsv") with something in it: what it refuses (no object line in a page of
+// text, a malformed line, a position off the globe) is no chart or desktop
+// to cache, and neither is a body with no object at all (empty, or comments
+// alone), which would leave the cache with nothing in place of a copy.
 bool ReadsAsKind(const QString &kind, const QString &fileName)
 {
     try {
-        if (kind == QLatin1String("cht")) {
-            ReadChartFile(fileName.toStdString());
-        } else {
-            TObjList list;
-            std::unique_ptr<TChtFileObject> chart;
-            ReadDesktopFile(fileName.toStdString(), list, chart);
-        }
-        return true;
+        if (kind == QLatin1String("cht"))
+            return !ReadChartFile(fileName.toStdString()).empty();
+        TObjList list;
+        std::unique_ptr<TChtFileObject> chart;
+        ReadDesktopFile(fileName.toStdString(), list, chart);
+        return !list.empty() || chart;
     } catch (const std::exception &) {
         return false;
     }

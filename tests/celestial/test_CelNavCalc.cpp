@@ -185,7 +185,8 @@ TEST_F(LopFile, DamagedFileIsKeptAsideAndTableEmpty)
         EXPECT_EQ(ReadFileBytes(aside.File), bytes);
         EXPECT_EQ(ReadFileBytes(path + ".bad"), "older");
     }
-    EXPECT_EQ(DamagedLopFileMessage(), "File LOPS.LST is corrupted\n\rLOPs list reset");
+    EXPECT_EQ(DamagedLopFileMessage("/data/LOPS.LST.bad2"),
+              "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in /data/LOPS.LST.bad2.");
 }
 
 TEST_F(LopFile, FailedStoreKeepsTheOldFile)

@@ -312,7 +312,8 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
     EXPECT_EQ(w->LopCount, 0);
     ASSERT_FALSE(prompts.asked.empty());
     EXPECT_EQ(prompts.asked.back().kind, PromptKind::Error);
-    EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+    EXPECT_EQ(prompts.asked.back().text.toStdString(),
+              "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in " + LopsPath() + ".bad.");
     EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
     w.reset();
 
@@ -526,7 +527,8 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
 }
 
 // A file that is not whole records loads nothing, and is kept whole beside
-// itself under a new name each time: an earlier copy is never replaced.
+// itself under a new name each time: an earlier copy is never replaced, and
+// the user is told which name it took.
 TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
 {
     WriteFile(LopsPath() + ".bad", "older");
@@ -538,9 +540,11 @@ TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
         Open();
         EXPECT_EQ(w->LopCount, 0);
         ASSERT_EQ(prompts.asked.size(), mark + 1);
-        EXPECT_EQ(prompts.asked.back().text, "File LOPS.LST is corrupted\n\rLOPs list reset");
+        const std::string copy = LopsPath() + ".bad" + std::to_string(i + 2);
+        EXPECT_EQ(prompts.asked.back().text.toStdString(),
+                  "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in " + copy + ".");
         EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad"), "older");
-        EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad" + std::to_string(i + 2)), damaged[i]);
+        EXPECT_EQ(ReadFileBytes(copy), damaged[i]);
         w.reset();
         EXPECT_EQ(ReadFileBytes(LopsPath()), "");
     }

@@ -462,7 +462,8 @@ TEST(ChartWindowDownload, BrokenRepliesLeaveTheCachedChartAlone)
 
 // A 200 reply whose body the chart reader refuses is no chart or desktop:
 // a marina's log-in page served for any address, a page with no type or
-// length, a chart with a point off the globe. The good cached copy stays
+// length, a chart with a point off the globe; nor is a body with no object
+// in it (empty, or comments and blank lines alone). The good cached copy stays
 // byte for byte, nothing is opened and no box comes; the status line never
 // says "Ok" for it but names what came.
 TEST(ChartWindowDownload, BodiesTheReaderRefusesLeaveTheCachedCopyAlone)
@@ -501,6 +502,11 @@ TEST(ChartWindowDownload, BodiesTheReaderRefusesLeaveTheCachedCopyAlone)
         {"a chart with a point off the globe", "/Maps/view_island.cht", {},
          reply("Content-Type: text/plain\r\n" + offGlobeLength, offGlobe),
          "Arquivo recebido (text/plain) não é uma carta", "view_island.cht", 1, 0, {"view_island.cht"}},
+        {"an empty body for a chart", "/Maps/view_island.cht", {}, reply("Content-Length: 0\r\n", ""),
+         "Arquivo recebido não é uma carta", "view_island.cht", 1, 0, {"view_island.cht"}},
+        {"a desktop of comments and blank lines alone", "/Maps/Desk.bsv", {},
+         reply("Content-Type: text/plain\r\n", "; nothing yet\r\n\r\n  \r\n"),
+         "Arquivo recebido (text/plain) não é um desktop", "Desk.bsv", 1, 0, {"Desk.bsv"}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
