@@ -23,6 +23,9 @@ enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 
 class TPRegistry {
 public:
+    // Opens the store of root. Copies of the store that runs killed while
+    // writing it left in its folder are removed first (old ones only, of
+    // the form Qt gives its temporaries).
     explicit TPRegistry(TPRootKeyType root = prkCurrentUser);
     ~TPRegistry();
     TPRegistry(const TPRegistry &) = delete;
