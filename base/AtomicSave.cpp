@@ -246,7 +246,8 @@ void requireWritable(const std::string &path, const std::string &target)
 
 } // namespace
 
-void RemoveStaleTemporaries(const std::string &target, const std::function<bool(std::string_view)> &isTemporaryName)
+void RemoveStaleTemporaries(const std::string &target,
+                            const std::function<bool(std::string_view)> &isTemporaryName)
 {
     const std::string dir = dirOf(target);
     DIR *d = ::opendir(dir.c_str());

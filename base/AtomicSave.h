@@ -40,7 +40,8 @@ std::string AtomicSaveTarget(const std::string &path);
 // and no running save holds it locked. AtomicSave calls it with the form of
 // its own temporaries; a file written by other code that saves the same way
 // is cleaned with the form of that code's temporaries.
-void RemoveStaleTemporaries(const std::string &target, const std::function<bool(std::string_view name)> &isTemporaryName);
+void RemoveStaleTemporaries(const std::string &target,
+                            const std::function<bool(std::string_view name)> &isTemporaryName);
 
 // Test seams: where a save is (after each written piece, and once the
 // temporary has its name, before the rename) and whether an unnamed

@@ -59,7 +59,8 @@ bool IsStoreTemporaryName(std::string_view name, std::string_view store)
         return false;
     const bool allSmall = std::all_of(letters.begin(), letters.end(), small);
     const bool allCapitals = std::all_of(letters.begin(), letters.end(), capital);
-    const bool capitalised = capital(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), small);
+    const bool capitalised =
+        capital(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), small);
     return !allSmall && !allCapitals && !capitalised;
 }
 

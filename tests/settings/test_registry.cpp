@@ -43,7 +43,8 @@ void KillAWriteBeforeItsRename()
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(2); // a stop nobody traces would never be reported
         ::raise(SIGSTOP);
         TPRegistry reg;
         reg.OpenKey(QStringLiteral("\\Software\\Test"), true);
@@ -53,7 +54,7 @@ void KillAWriteBeforeItsRename()
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSTOPPED(status));
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the system refused to trace the writing process";
     ASSERT_EQ(::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL), 0);
     for (;;) {
         ASSERT_EQ(::ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
@@ -169,7 +170,7 @@ TEST_F(StoreLeftovers, ACopyAKilledWriteLeftIsRemovedWhenTheStoreIsOpened)
 
         const std::vector<std::string> left = LeaveCopies(written, storeName);
         ASSERT_FALSE(left.empty());
-        ASSERT_EQ(Contents(written / left.back()).find("lost with the kill") != std::string::npos, true)
+        ASSERT_NE(Contents(written / left.back()).find("lost with the kill"), std::string::npos)
             << "not the killed write's copy: " << left.back();
 
         TPRegistry reg; // the next run opens the store
