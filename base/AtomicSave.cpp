@@ -95,7 +95,7 @@ std::string temporaryName(const std::string &target)
     return (dir == "/" ? "" : dir) + "/" + temporaryPrefix(target) + randomSuffix();
 }
 
-bool isTemporaryName(const std::string &name, const std::string &prefix)
+bool isTemporaryName(std::string_view name, const std::string &prefix)
 {
     if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0)
         return false;
@@ -128,35 +128,22 @@ bool unchangedForLong(const struct stat &st)
     return st.st_mtim.tv_sec <= now && now - st.st_mtim.tv_sec >= kStaleSeconds;
 }
 
-// Removes what interrupted saves of target left, and only that: a file is
-// removed when its name is one a save of target gives its temporary, it is
-// a plain file of this user with no other name, it has not changed for
-// kStaleSeconds, and no running save holds it locked. A save locks its
-// temporary the moment it exists, and it is new then, so neither test alone
-// can take a running save's temporary.
-void removeStaleTemporaries(const std::string &target)
+// Whether the file open as fd, found in its folder under the name full, is
+// one an interrupted save left and may go. A save locks its temporary the
+// moment it exists, and it is new then, so neither test alone can take a
+// running save's temporary; a writer that does not lock relies on the age.
+bool isAbandonedTemporary(int fd, const std::string &full)
 {
-    const std::string dir = dirOf(target);
-    const std::string prefix = temporaryPrefix(target);
-    DIR *d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    while (const dirent *e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (!isTemporaryName(name, prefix))
-            continue;
-        const std::string full = dir + "/" + name;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {}, now {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
-            unchangedForLong(st) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 &&
-            now.st_ino == st.st_ino && now.st_dev == st.st_dev)
-            ::unlink(full.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
+    struct stat st {}, now {};
+    return ::fstat(fd, &st) == 0 &&
+           S_ISREG(st.st_mode) &&                 // a plain file,
+           st.st_uid == ::geteuid() &&            // of this user,
+           st.st_nlink == 1 &&                    // with no other name,
+           unchangedForLong(st) &&                // untouched for kStaleSeconds,
+           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && // held by no running save,
+           ::lstat(full.c_str(), &now) == 0 &&    // and still the file of that name
+           now.st_ino == st.st_ino &&             // (not swapped for another
+           now.st_dev == st.st_dev;               // since it was opened)
 }
 
 // An unnamed file in dir, locked; false where the file system has none.
@@ -288,6 +275,39 @@ void putInPlace(const std::string &path, const std::string &target, Temporary &t
 
 } // namespace
 
+void RemoveStaleTemporaries(const std::string &target,
+                            const std::function<bool(std::string_view)> &isTemporaryName)
+{
+    const std::string dir = dirOf(target);
+    DIR *d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent *e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (!isTemporaryName(name))
+            continue;
+        const std::string full = dir + "/" + name;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (isAbandonedTemporary(fd, full))
+            ::unlink(full.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+namespace {
+
+// The temporaries of earlier saves of target that were never finished.
+void removeOwnStaleTemporaries(const std::string &target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    RemoveStaleTemporaries(target, [&](std::string_view name) { return isTemporaryName(name, prefix); });
+}
+
+} // namespace
+
 std::string AtomicSaveTarget(const std::string &path)
 {
     std::string p = path;
@@ -309,7 +329,7 @@ void AtomicSave(const std::string &path, std::string_view bytes)
     // The temporary sits in the target's folder, so the rename cannot cross
     // file systems.
     const std::string target = AtomicSaveTarget(path);
-    removeStaleTemporaries(target);
+    removeOwnStaleTemporaries(target);
     Temporary t;
     bool named = false;
     if (openUnnamed(dirOf(target), t)) {
@@ -364,7 +384,7 @@ AtomicSaveFile::AtomicSaveFile(const std::string &path) : m(std::make_unique<Imp
 {
     m->path = path;
     m->target = AtomicSaveTarget(path);
-    removeStaleTemporaries(m->target);
+    removeOwnStaleTemporaries(m->target);
     // Unnamed only where it can be named later through /proc: the bytes are
     // not kept to be written again into a named file, as a save does.
     if (::access("/proc/self/fd", X_OK) != 0 || !openUnnamed(dirOf(m->target), m->t))

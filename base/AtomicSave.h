@@ -20,6 +20,7 @@
 //
 // A target that is a symbolic link is not replaced: the link is followed
 // (also through further links) and the file it names is replaced.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,15 @@ std::string SaveAside(const std::string &path, std::string_view bytes);
 // The file a save of path replaces: path with its symbolic links followed.
 // Throws InOutError for a loop of links.
 std::string AtomicSaveTarget(const std::string &path);
+
+// Removes, in the folder of target, what interrupted saves of target left,
+// and only that: a file goes when isTemporaryName accepts its name, it is a
+// plain file of this user with no other name, it has not changed for an hour
+// and no running save holds it locked. AtomicSave calls it with the form of
+// its own temporaries; a file written by other code that saves the same way
+// is cleaned with the form of that code's temporaries.
+void RemoveStaleTemporaries(const std::string &target,
+                            const std::function<bool(std::string_view name)> &isTemporaryName);
 
 // Test seams: where a save is (after each written piece, and once the
 // temporary has its name, before the rename) and whether an unnamed

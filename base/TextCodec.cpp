@@ -14,8 +14,9 @@
 namespace bsv {
 
 namespace {
-// Windows-1252 0x80..0x9F; 0 marks the five unassigned bytes, which map to
-// the C1 control of the same value, as the Windows converter does.
+// Windows-1252 0x80..0x9F. The five bytes the code page leaves unassigned
+// (81, 8D, 8F, 90, 9D) stand for the C1 control of the same value, so that
+// every byte reads as some character and a file's text survives a round trip.
 const char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,

@@ -70,7 +70,7 @@ public:
     std::function<void(TLogCarta *, const QString &)> OnChartMessage;
     std::function<void(TLogCarta *, double CenterLat, double CenterLon)> OnChangeScale;
 
-    // ---- state the Parts name ----
+    // ---- state: rubber band, labels, marker, the chart, the desktop and its files ----
     bool RubberActive = false, RubberDrawn = false;
     double StartLon = 0, StartLat = 0;
     int StartX = 0, StartY = 0, EndX = 0, EndY = 0;

@@ -1,5 +1,6 @@
 #include "settings/PRegistry.h"
 
+#include "base/AtomicSave.h"
 #include "base/Errors.h"
 #include "settings/IniFiles.h"
 #include "settings/PSetting.h"
@@ -7,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <map>
+#include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace bsv {
@@ -25,14 +28,55 @@ QString &StoreOverride()
 
 // Qt parses a store file once per process and only the first QSettings on it
 // learns that its text is damaged; later ones see what could be parsed and
-// would write it back merged with new values. So the verdict on a file is
-// kept for the whole run.
-enum class StoreVerdict { Sound, Damaged, SetAside };
-
-StoreVerdict &Verdict(const QString &file)
+// would write it back merged with new values. So a damaged store is
+// remembered until it is set aside, or until a later open finds it gone
+// (Qt then reads it as empty too, and there is nothing to keep aside).
+std::set<QString> &DamagedStores()
 {
-    static std::map<QString, StoreVerdict> verdicts;
-    return verdicts.try_emplace(QFileInfo(file).absoluteFilePath(), StoreVerdict::Sound).first->second;
+    static std::set<QString> files;
+    return files;
+}
+
+QString StoreKey(const QString &file) { return QFileInfo(file).absoluteFilePath(); }
+
+// Qt writes the store as a temporary file in the store's folder that is
+// linked as "<store's name>." and six letters (A-Z, a-z) and then renamed
+// over the store; a run killed between the two leaves that whole copy
+// behind. Six letters spelt as a word (all small, all capitals, or one
+// capital and small ones) are left alone: a copy the user named
+// "registry.conf.backup" is not taken for one.
+constexpr std::size_t kQtTemporaryLetters = 6;
+
+bool IsStoreTemporaryName(std::string_view name, std::string_view store)
+{
+    if (name.size() != store.size() + 1 + kQtTemporaryLetters || !name.starts_with(store) ||
+        name[store.size()] != '.')
+        return false;
+    const std::string_view letters = name.substr(store.size() + 1);
+    auto small = [](char c) { return c >= 'a' && c <= 'z'; };
+    auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (!std::all_of(letters.begin(), letters.end(), [&](char c) { return small(c) || capital(c); }))
+        return false;
+    const bool allSmall = std::all_of(letters.begin(), letters.end(), small);
+    const bool allCapitals = std::all_of(letters.begin(), letters.end(), capital);
+    const bool capitalised =
+        capital(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), small);
+    return !allSmall && !allCapitals && !capitalised;
+}
+
+// Removes the copies of the store that runs killed while writing it left,
+// with the care of the atomic save's own clean-up. The store is written
+// where its symbolic links lead, and so are the temporaries.
+void RemoveInterruptedWrites(const QString &file)
+{
+    std::string target;
+    try {
+        target = AtomicSaveTarget(file.toStdString());
+    } catch (const InOutError &) {
+        return; // a loop of links: Qt cannot write that store either
+    }
+    const std::string store = std::filesystem::path(target).filename().string();
+    RemoveStaleTemporaries(target, [&](std::string_view name) { return IsStoreTemporaryName(name, store); });
 }
 
 // "\a\\b\" -> "a/b": registry separators become QSettings groups.
@@ -99,13 +143,16 @@ QString TPRegistry::StoreFile(TPRootKeyType root)
 TPRegistry::TPRegistry(TPRootKeyType root)
 {
     const QString file = StoreFile(root);
+    RemoveInterruptedWrites(file);
     OpenStore(file);
+    const QFileInfo info(file);
     if (m_store->status() == QSettings::FormatError)
-        Verdict(file) = StoreVerdict::Damaged;
+        DamagedStores().insert(StoreKey(file));
+    else if (!info.exists())
+        DamagedStores().erase(StoreKey(file));
     // QSettings reads a file it cannot open as empty; writing it back would
     // lose every entry it holds. (Its AccessError alone does not tell: it
     // also follows a failed write of the same store earlier in the run.)
-    const QFileInfo info(file);
     if (info.exists()) {
         QFile f(file);
         m_unreadable = info.isDir() || !f.open(QIODevice::ReadOnly);
@@ -134,7 +181,7 @@ void TPRegistry::SetDamagedStoreAside()
         m_unreadable = true;
         throw InOutError(UnreadableStoreMessage(file));
     }
-    Verdict(file) = StoreVerdict::SetAside;
+    DamagedStores().erase(StoreKey(file));
     if (there)
         ReportSettingsError(
             QStringLiteral("The settings store %1 was damaged: it is kept as %2 and a new one is written")
@@ -237,7 +284,7 @@ void TPRegistry::CheckReadable() const
 void TPRegistry::CheckWritable()
 {
     CheckReadable();
-    if (Verdict(m_store->fileName()) == StoreVerdict::Damaged)
+    if (DamagedStores().count(StoreKey(m_store->fileName())))
         SetDamagedStoreAside();
 }
 

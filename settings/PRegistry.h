@@ -4,8 +4,8 @@
 // with "\" as the stored settings name them ("Software\Quorvel\...") and stored
 // with "/" as QSettings separates groups.
 //
-// Value types: a text (REG_SZ) is a QString, an integer (REG_DWORD) an int,
-// binary data (REG_BINARY) a QByteArray. A store read back in a new process
+// Value types (TRegDataType): a text (rdString) is a QString, an integer
+// (rdInteger) an int, binary data (rdBinary) a QByteArray. A store read back in a new process
 // gives every non-binary value as text, so readers convert by the kind they
 // expect.
 #include <QByteArray>
@@ -23,6 +23,9 @@ enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 
 class TPRegistry {
 public:
+    // Opens the store of root. Copies of the store that runs killed while
+    // writing it left in its folder are removed first (old ones only, of
+    // the form Qt gives its temporaries).
     explicit TPRegistry(TPRootKeyType root = prkCurrentUser);
     ~TPRegistry();
     TPRegistry(const TPRegistry &) = delete;

@@ -7,9 +7,9 @@
 // the current object, or else a child of the window with that object name;
 // QObject-pointer properties lead on to the referenced object.
 //
-// Stored forms: a text as REG_SZ (Booleans "True"/"False", enumerations by
-// their names, flag sets as "fsBold,fsItalic"), an integer as REG_DWORD, other
-// kinds as REG_BINARY blocks that begin with the kind as an int32 (floats as
+// Stored forms: a text value (Booleans "True"/"False", enumerations by their
+// names, flag sets as "fsBold,fsItalic"), an integer value, other kinds as
+// binary blocks that begin with the kind as an int32 (floats as
 // the 10-byte 80-bit extended value). Bad stored data never reaches a
 // property: a value of the wrong type, out of the control's range, naming no
 // enumeration value, or a damaged block leaves the property as it was.

@@ -115,8 +115,8 @@ void TExplorerButton::regenerateGrey()
     m_grey = MakeGreyBitmap(m_bitmap, m_shading);
 }
 
-// Windows build their buttons in code, so the grey bitmap that a form would
-// have carried as "IBitmap" is made here when the bitmap is set.
+// The windows build their buttons in code and hand them no stored grey
+// bitmap ("IBitmap"), so it is made here whenever the bitmap is set.
 void TExplorerButton::SetBitmap(const QImage &img)
 {
     m_bitmap = img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);

@@ -64,7 +64,8 @@ public:
     void SetNoFocusBitmap(const QImage &img);
     const QImage &DisabledBitmap() const { return m_disabled; }
     void SetDisabledBitmap(const QImage &img);
-    // The generated grey bitmap, stored with the form as "IBitmap".
+    // The grey bitmap ("IBitmap"): made from the bitmap, or given with
+    // SetIBitmap.
     const QImage &IBitmap() const { return m_grey; }
     void SetIBitmap(const QImage &img);
     QString Caption() const { return m_caption; }

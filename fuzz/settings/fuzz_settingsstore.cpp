@@ -28,12 +28,20 @@ namespace {
 
 QString Folder() { return QString::fromStdString(FuzzFolder("fuzz_settingsstore")); }
 
-// QSettings keeps what it parsed of a file for the whole process: every read
-// that stands for a new run uses a file name not seen before.
-QString FreshStore()
+// The store files of an input, under the same names in every input.
+// QSettings keeps what it parsed of a file, and the registry what it learnt
+// of a damaged one, until an open finds the file gone: each file is removed
+// after use and opened once more, so that the next input (a new run) reads
+// its files afresh and no input leaves state behind. (A fresh name for each
+// input would keep a parse per name, and with leak detection on an input
+// that allocates more than it frees costs a whole leak check.)
+QString Store(const char *name) { return Folder() + QLatin1Char('/') + QLatin1String(name); }
+
+void Discard(const QString &store)
 {
-    static int n = 0;
-    return Folder() + QStringLiteral("/store%1.conf").arg(++n);
+    QFile::remove(store);
+    TPRegistry::SetStoreFile(store);
+    TPRegistry forget;
 }
 
 struct Form {
@@ -152,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     text += "[Noise]\n";
     for (int i = 5; i < lines.size(); ++i)
         text += QByteArray(lines[i]).replace('[', '(') + '\n';
-    const QString store = FreshStore();
+    const QString store = Store("store.conf");
     {
         QFile f(store);
         if (!f.open(QIODevice::WriteOnly))
@@ -161,13 +169,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The windows live for the whole run (making widgets is the slow part);
-    // each input starts from the designed values.
+    // each input starts from the designed values and leaves them so: what
+    // its values took is freed within the input (see Discard).
     static Form form, again;
-    form.Reset();
-    again.Reset();
+    struct Designed {
+        ~Designed()
+        {
+            form.Reset();
+            again.Reset();
+        }
+    } designed;
     auto settings = Settings(form);
     RestoreAll(settings, store);
-    QFile::remove(store);
+    Discard(store);
 
     const QString spinText = QString::fromLatin1(lines[0]);
     const int spinWanted = Matches(spinText, "-?[0-9]{1,2}") && std::abs(spinText.toInt()) <= 50 ? spinText.toInt() : 7;
@@ -189,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         AskEveryKind(*s);
 
     // Saved, then read in the "next run".
-    const QString saved = FreshStore(), next = FreshStore();
+    const QString saved = Store("saved.conf"), next = Store("next.conf");
     {
         TPRegistry::SetStoreFile(saved);
         TPRegistry reg;
@@ -199,10 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (!QFile::copy(saved, next))
         std::abort();
-    QFile::remove(saved);
+    Discard(saved);
     auto reread = Settings(again);
     RestoreAll(reread, next);
-    QFile::remove(next);
+    Discard(next);
     TPRegistry::SetStoreFile(QString());
     // A text that is no valid UTF-16 (a lone surrogate from a "\x" escape
     // past U+FFFF) comes back with a replacement character: Qt's store.

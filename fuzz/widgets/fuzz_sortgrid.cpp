@@ -38,7 +38,19 @@ bool SameGrid(const TSortGrid &a, const TSortGrid &b, QChar sep)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     FuzzApp<QApplication>("fuzz_sortgrid");
+    // The grids live for the whole run. Each input leaves them empty and lets
+    // the event loop do what they left to it (their delayed layout), so that
+    // no input leaves the next one state to free: with leak detection on, an
+    // input that allocates more than it frees costs a whole leak check.
     static TSortGrid grid, again;
+    struct Emptied {
+        ~Emptied()
+        {
+            grid.LoadFromBytes({}, QLatin1Char(';'), QString());
+            again.LoadFromBytes({}, QLatin1Char(';'), QString());
+            QCoreApplication::processEvents();
+        }
+    } emptied;
     const std::string bytes(reinterpret_cast<const char *>(data), size);
     const QChar sep = QLatin1Char(";,\t "[size > 0 ? data[0] % 4 : 0]);
     const QString in = QStringLiteral("in.txt");
