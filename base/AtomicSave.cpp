@@ -350,10 +350,36 @@ void AtomicSaveText(const std::string &path, std::string_view utf8Text)
     AtomicSave(path, EncodeFileText(utf8Text));
 }
 
+namespace {
+
+// The n-th name a copy of path may be kept under: "<path>.bad", then
+// "<path>.bad2", "<path>.bad3", ...
+std::string asideName(const std::string &path, int n)
+{
+    return path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+}
+
+// Gives the file at from the name to unless something already holds it
+// (errno EEXIST). Where the file system cannot rename without replacing,
+// a second link and the removal of the first do the same.
+bool renameNoReplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+} // namespace
+
 std::string SaveAside(const std::string &path, std::string_view bytes)
 {
     for (int n = 1; n <= kAsideNames; ++n) {
-        const std::string name = path + ".bad" + (n > 1 ? std::to_string(n) : std::string());
+        const std::string name = asideName(path, n);
         // O_EXCL: a name anything holds (a link too, unfollowed) is passed by.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -371,7 +397,19 @@ std::string SaveAside(const std::string &path, std::string_view bytes)
         ::close(fd);
         return name;
     }
-    fail(path + ".bad", EEXIST);
+    fail(asideName(path, 1), EEXIST);
+}
+
+std::string MoveAside(const std::string &path)
+{
+    for (int n = 1; n <= kAsideNames; ++n) {
+        const std::string name = asideName(path, n);
+        if (renameNoReplace(path, name))
+            return name;
+        if (errno != EEXIST)
+            fail(path, errno);
+    }
+    fail(asideName(path, 1), EEXIST);
 }
 
 struct AtomicSaveFile::Impl {

@@ -62,6 +62,10 @@ private:
 // file or record a run sets aside stays for the user. Throws InOutError
 // when the copy cannot be made (a half-written one is removed).
 std::string SaveAside(const std::string &path, std::string_view bytes);
+// Moves the file at path itself aside, under the first of the same names
+// that nothing holds; an earlier copy is never replaced. Returns the name.
+// Throws InOutError when the file cannot be moved.
+std::string MoveAside(const std::string &path);
 
 // The file a save of path replaces: path with its symbolic links followed.
 // Throws InOutError for a loop of links.

@@ -166,18 +166,25 @@ void TPRegistry::OpenStore(const QString &file)
 }
 
 // The first write to a damaged store keeps the damaged file aside (as
-// "<store>.bad", replacing an older one) and starts a new, empty store.
+// "<store>.bad", or ".bad2", ... when an earlier one is there: no copy is
+// ever replaced) and starts a new, empty store.
 void TPRegistry::SetDamagedStoreAside()
 {
     const QString file = m_store->fileName();
-    const QString bad = file + QStringLiteral(".bad");
     m_store.reset();
     std::error_code ec;
     const bool there = std::filesystem::exists(file.toStdString(), ec);
-    if (there)
-        std::filesystem::rename(file.toStdString(), bad.toStdString(), ec);
+    QString bad;
+    bool moved = !there && !ec;
+    if (there) {
+        try {
+            bad = QString::fromStdString(MoveAside(file.toStdString()));
+            moved = true;
+        } catch (const std::exception &) {
+        }
+    }
     OpenStore(file);
-    if (ec) {
+    if (!moved) {
         m_unreadable = true;
         throw InOutError(UnreadableStoreMessage(file));
     }

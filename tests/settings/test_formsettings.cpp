@@ -647,6 +647,34 @@ TEST_F(FormSettingsTest, ADamagedStoreIsKeptAsideAndANewOneWritten)
     EXPECT_EQ(again.SpinAnimateQuant->value(), 42);
 }
 
+// A store damaged again in a later run is kept under a name of its own: the
+// copy an earlier run kept stays as it was.
+TEST_F(FormSettingsTest, ADamagedStoreNeverReplacesAnEarlierCopy)
+{
+    const QByteArray earlier("[broken\n"), junk("\x13\x88=\xfe\n[\x9c\n", 8);
+    for (const auto &[name, bytes] : {std::pair{store + ".bad", earlier}, std::pair{store, junk}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    {
+        TestForm form;
+        Show(form);
+        form.SpinAnimateQuant->setValue(42);
+        form.close();
+    }
+    EXPECT_EQ(errors, QStringList{"The settings store " + store + " was damaged: it is kept as " + store +
+                                  ".bad2 and a new one is written"});
+    for (const auto &[name, bytes] : {std::pair{store + ".bad", earlier}, std::pair{store + ".bad2", junk}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll(), bytes) << name.toStdString();
+    }
+    NewProcess();
+    TestForm again;
+    EXPECT_EQ(again.SpinAnimateQuant->value(), 42);
+}
+
 TEST_F(FormSettingsTest, RecentFileListAndMenu)
 {
     QStringList files;
