@@ -435,6 +435,8 @@ std::string DeclToAlmanacStr(double dec)
 
 double WrapLongitude(double lon)
 {
+    if (lon > -180.0 && lon <= 180.0)
+        return lon; // nearly every longitude: remainder() would give it back
     const double r = std::remainder(lon, 360.0); // [-180, 180], exact
     return r == -180.0 ? 180.0 : r;
 }

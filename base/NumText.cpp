@@ -101,42 +101,52 @@ std::string FloatToStr(double v)
     return neg ? "-" + out : out;
 }
 
-namespace {
-
-// The plain decimal the files are full of ("48.52341", "-5", "123"): at most
-// 15 digits, at least one on each side of a point. Its digits as an integer
-// and the power of ten it is divided by are both exact doubles, and one
-// division of exact values is correctly rounded: the very double from_chars
-// gives, without its general machinery. Other forms give nullopt.
-std::optional<double> PlainDecimal(std::string_view s)
+std::optional<double> ScanPlainDecimalField(std::string_view s, std::size_t &pos)
 {
     static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr int MaxDigits = 15; // below 2^53: every such integer is a double
-    std::int64_t digits = 0;
-    int count = 0, decimals = -1; // -1: no point yet
-    for (const char c : s) {
-        if (c >= '0' && c <= '9') {
-            if (++count > MaxDigits)
-                return std::nullopt;
-            digits = digits * 10 + (c - '0');
-            if (decimals >= 0)
-                ++decimals;
-        } else if (c == '.' && decimals < 0 && count > 0) {
-            decimals = 0;
-        } else {
-            return std::nullopt;
-        }
+    constexpr std::size_t MaxDigits = 15; // below 2^53: every such integer is a double
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; }; // as TrimView
+    const std::size_t n = s.size();
+    std::size_t i = pos;
+    while (i < n && blank(s[i]))
+        ++i;
+    bool neg = false;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        neg = s[i++] == '-';
+    // Unsigned: a run of too many digits wraps harmlessly before it is refused.
+    std::uint64_t digits = 0;
+    const auto readDigits = [&] {
+        const std::size_t from = i;
+        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i)
+            digits = digits * 10 + std::uint64_t(s[i] - '0');
+        return i - from;
+    };
+    std::size_t count = readDigits(), decimals = 0;
+    if (count > 0 && i < n && s[i] == '.') {
+        ++i;
+        decimals = readDigits();
+        if (decimals == 0)
+            return std::nullopt; // "5."
+        count += decimals;
     }
-    if (count == 0 || decimals == 0)
+    if (count == 0 || count > MaxDigits)
         return std::nullopt;
-    return double(digits) / PowersOfTen[decimals < 0 ? 0 : decimals];
+    while (i < n && blank(s[i]))
+        ++i;
+    if (i < n && s[i] != ';')
+        return std::nullopt;
+    pos = i;
+    // Both operands are exact doubles: the quotient is correctly rounded.
+    const double v = double(digits) / PowersOfTen[decimals];
+    return neg ? -v : v;
 }
-
-} // namespace
 
 std::optional<double> TryStrToFloat(std::string_view s)
 {
+    std::size_t end = 0;
+    if (const auto v = ScanPlainDecimalField(s, end); v && end == s.size())
+        return v;
     s = TrimView(s);
     if (s.empty())
         return std::nullopt;
@@ -145,8 +155,6 @@ std::optional<double> TryStrToFloat(std::string_view s)
         neg = s[0] == '-';
         s.remove_prefix(1);
     }
-    if (const auto v = PlainDecimal(s))
-        return neg ? -*v : *v;
     // Only digits, one '.', and an exponent: from_chars alone would accept
     // "inf", "nan" and hexadecimal forms.
     bool digit = false, dot = false, exp = false;

@@ -25,6 +25,15 @@ inline std::string IntToStr(std::int64_t v) { return FormatInt(v); }
 // sign ("+" too), digits, at most one ".", an optional exponent. Anything else
 // (thousands separators, "inf", "nan", hex floats, trailing text) fails.
 std::optional<double> TryStrToFloat(std::string_view s);
+// The plain decimal fields files are full of ("  48.52341", "-5", "123"):
+// blanks around, an optional sign, at most 15 digits and a point, if any,
+// between two of them. Reads the field that starts at s[pos] and ends at
+// the next ';' or the end of s, to the very double TryStrToFloat gives it
+// (the digits as an integer and the power of ten are exact doubles, and one
+// division of exact values is correctly rounded), and moves pos to that ';'
+// or end. nullopt, pos unchanged, for any other form, which only
+// TryStrToFloat can judge ("1e3", "5.", "12abc").
+std::optional<double> ScanPlainDecimalField(std::string_view s, std::size_t &pos);
 // Throws ConvertError("'<s>' is not a valid floating point value").
 double StrToFloat(std::string_view s);
 // Decimal, or "$" with 1 to 8 hexadecimal digits wrapped into int32

@@ -118,6 +118,8 @@ private:
             return;
         if (line.find_first_not_of(" \t") != std::string_view::npos)
             m_content = true;
+        if (line.size() > 2 && line[0] == 'P' && line[1] == ';' && PlainPoint(line))
+            return;
         SplitFields(line, m_fields);
         if (m_fields.size() < 2 || m_fields[0].size() != 1)
             return;
@@ -191,6 +193,28 @@ private:
             m_cur = m_owned.get();
         if (n > 2)
             m_cur->Name = std::string(m_fields[2]);
+    }
+
+    // A point line as the program and the chart tools write it, "P;lat;lon"
+    // or "P;lat;lon;" with plain decimals, read in one pass: such lines are
+    // nearly all of a chart. False for any other form (a name, a time, an
+    // exponent, a position off the globe), which Point reads and judges.
+    bool PlainPoint(std::string_view line)
+    {
+        std::size_t pos = 2;
+        const auto lat = ScanPlainDecimalField(line, pos);
+        if (!lat || pos == line.size())
+            return false;
+        ++pos;
+        const auto lon = ScanPlainDecimalField(line, pos);
+        if (!lon || !IsPosition(*lat, *lon))
+            return false;
+        const std::string_view rest = line.substr(pos);
+        if (!rest.empty() && rest != ";")
+            return false;
+        if (m_cur)
+            m_cur->AddPoint(std::string(), *lat, *lon, 0);
+        return true;
     }
 
     void Point()
