@@ -116,7 +116,7 @@ private:
     {
         if (line.empty() || line[0] == ';')
             return;
-        if (line.find_first_not_of(" \t") != std::string_view::npos)
+        if (!m_content && line.find_first_not_of(" \t") != std::string_view::npos)
             m_content = true;
         if (line.size() > 2 && line[0] == 'P' && line[1] == ';' && PlainPoint(line))
             return;
