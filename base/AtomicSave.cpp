@@ -361,17 +361,25 @@ std::string asideName(const std::string &path, int n)
 
 // Gives the file at from the name to unless something already holds it
 // (errno EEXIST). Where the file system cannot rename without replacing,
-// a second link and the removal of the first do the same.
+// the name is first taken by a new empty file (O_EXCL: nothing there is
+// replaced) and the file renamed over that placeholder of our own; hard
+// links are not needed, which not every file system has.
 bool renameNoReplace(const std::string &from, const std::string &to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    ::unlink(from.c_str());
-    return true;
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int err = errno;
+    ::unlink(to.c_str());
+    errno = err;
+    return false;
 }
 
 } // namespace

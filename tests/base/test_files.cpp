@@ -9,6 +9,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -424,4 +430,81 @@ TEST_F(AtomicSaveTest, SaveAsideReplacesNothing)
     }
     EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"LOPS.LST.bad", "LOPS.LST.bad2", "LOPS.LST.bad3",
                                                    "LOPS.LST.bad4", "LOPS.LST.bad5"}));
+}
+
+namespace {
+
+// Makes the calling process see a file system that renames only by
+// replacing (renameat2 fails with renameError) and, with linkError, one
+// without hard links. False when the system refuses the filter.
+bool PretendFileSystem(int renameError, int linkError)
+{
+    auto fail = [](int err) { return SECCOMP_RET_ERRNO | (std::uint32_t(err) & SECCOMP_RET_DATA); };
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, fail(renameError)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, linkError ? fail(linkError) : SECCOMP_RET_ALLOW),
+#ifdef __NR_link
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, linkError ? fail(linkError) : SECCOMP_RET_ALLOW),
+#endif
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
+// A file moved aside takes the first name nothing holds (an earlier copy,
+// a folder, a link that names nothing) and replaces none of them, also
+// where the file system cannot rename without replacing, with or without
+// hard links. Each case moves in a process of its own that sees such a
+// file system.
+TEST_F(AtomicSaveTest, MoveAsideReplacesNothing)
+{
+    struct Case {
+        const char *system;
+        int renameError, linkError;
+    };
+    for (const Case c : {Case{"renames without replacing", 0, 0}, Case{"renames only by replacing", EINVAL, 0},
+                         Case{"renames only by replacing and has no hard links", EINVAL, EPERM},
+                         Case{"has no call to rename without replacing", ENOSYS, EPERM}}) {
+        SCOPED_TRACE(c.system);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string path = (dir / "registry.conf").string();
+        std::ofstream(path, std::ios::binary) << "damaged";
+        std::ofstream(path + ".bad", std::ios::binary) << "earlier";
+        fs::create_directory(path + ".bad2");
+        fs::create_symlink(dir / "nothing", path + ".bad3");
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.renameError && !PretendFileSystem(c.renameError, c.linkError))
+                ::_exit(3);
+            try {
+                ::_exit(MoveAside(path) == path + ".bad4" ? 0 : 1);
+            } catch (const InOutError &) {
+                ::_exit(2);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3)
+            GTEST_SKIP() << "this system refuses a filter of system calls";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 2 ? "not moved" : "moved elsewhere");
+        EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"registry.conf.bad", "registry.conf.bad2",
+                                                       "registry.conf.bad3", "registry.conf.bad4"}));
+        EXPECT_EQ(ReadFileBytes(path + ".bad"), "earlier");
+        EXPECT_EQ(ReadFileBytes(path + ".bad4"), "damaged");
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(path + ".bad2")));
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path + ".bad3")));
+        EXPECT_FALSE(fs::exists(dir / "nothing"));
+    }
 }
