@@ -167,7 +167,9 @@ void TPRegistry::OpenStore(const QString &file)
 
 // The first write to a damaged store keeps the damaged file aside (as
 // "<store>.bad", or ".bad2", ... when an earlier one is there: no copy is
-// ever replaced) and starts a new, empty store.
+// ever replaced) and starts a new, empty store. For a store that is a
+// symbolic link the file it names is moved, beside itself: the link stays,
+// and Qt writes the new store where it leads, as it writes every store.
 void TPRegistry::SetDamagedStoreAside()
 {
     const QString file = m_store->fileName();
@@ -178,7 +180,7 @@ void TPRegistry::SetDamagedStoreAside()
     bool moved = !there && !ec;
     if (there) {
         try {
-            bad = QString::fromStdString(MoveAside(file.toStdString()));
+            bad = QString::fromStdString(MoveAside(AtomicSaveTarget(file.toStdString())));
             moved = true;
         } catch (const std::exception &) {
         }

@@ -675,6 +675,36 @@ TEST_F(FormSettingsTest, ADamagedStoreNeverReplacesAnEarlierCopy)
     EXPECT_EQ(again.SpinAnimateQuant->value(), 42);
 }
 
+// A store that is a symbolic link is written where the link leads; damaged,
+// it is kept aside there too, and the link stays: the new store is written
+// through it, not in its place.
+TEST_F(FormSettingsTest, ADamagedStoreReachedByALinkIsKeptWhereTheLinkLeads)
+{
+    const QByteArray junk("\x13\x88=\xfe\n[\x9c\n", 8);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("kept"));
+    const QString real = QDir(dir.path()).filePath("kept/real.conf");
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+    }
+    ASSERT_TRUE(QFile::link(real, store));
+    {
+        TestForm form;
+        Show(form);
+        form.SpinAnimateQuant->setValue(42);
+        form.close();
+    }
+    EXPECT_EQ(errors, QStringList{"The settings store " + store + " was damaged: it is kept as " + real +
+                                  ".bad and a new one is written"});
+    EXPECT_EQ(QFileInfo(store).symLinkTarget(), real);
+    EXPECT_FALSE(QFileInfo::exists(store + ".bad"));
+    QFile bad(real + ".bad");
+    ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bad.readAll(), junk);
+    EXPECT_EQ(QSettings(real, QSettings::NativeFormat).value(Key + "SpinAnimateQuant/Value"), QVariant("42"));
+}
+
 TEST_F(FormSettingsTest, RecentFileListAndMenu)
 {
     QStringList files;
