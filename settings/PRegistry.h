@@ -52,7 +52,9 @@ public:
     void CheckReadable() const;
     // Writes throw InOutError when the store could not be read: it is never
     // replaced by a copy holding fewer entries. A store whose text is damaged
-    // is kept aside as "<store>.bad" before the first write starts a new one.
+    // is kept aside as "<store>.bad" (".bad2", ... beside an earlier copy;
+    // for a symbolic link, beside the file it names) before the first write
+    // starts a new one.
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, qint32 value);
     void WriteBinaryData(const QString &name, const QByteArray &value);
