@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QWindow>
 
@@ -145,6 +146,40 @@ void FitTitle(QDialog &dialog)
         dialog.setMinimumWidth(need);
 }
 
+// What a prompt needs once, before it is first shown: no minimise and
+// maximise buttons (unless its window exists: changing a window's flags then
+// makes it anew), kept within reach, room for its title.
+void ReadyOnce(QDialog &dialog, bool setFlags)
+{
+    dialog.setProperty("bsvPrompt", true);
+    if (setFlags)
+        dialog.setWindowFlags((dialog.windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
+                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog.installEventFilter(new KeepPromptInReach(&dialog));
+    FitTitle(dialog);
+}
+
+// Readies the boxes and dialogs a prompt raises on its own, such as a file
+// dialog's question whether to replace a file: they are answered before the
+// prompt, so they are prompts as well. Readied as they are first shown
+// (polished), once their own constructor has put them together; their window
+// exists by then, and they already stay above the prompt they belong to.
+class KeepInnerPromptsInReach : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog && dialog->isWindow() && !dialog->property("bsvPrompt").toBool() && dialog->parentWidget() &&
+                dialog->parentWidget()->window()->property("bsvPrompt").toBool())
+                ReadyOnce(*dialog, false);
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 // Every box and dialog belongs to the window that asked, is modal for the
@@ -154,11 +189,12 @@ void FitTitle(QDialog &dialog)
 void PreparePromptDialog(QDialog &dialog)
 {
     if (!dialog.property("bsvPrompt").toBool()) {
-        dialog.setProperty("bsvPrompt", true);
-        dialog.setWindowFlags((dialog.windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)) |
-                              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        dialog.installEventFilter(new KeepPromptInReach(&dialog));
-        FitTitle(dialog);
+        static QPointer<QObject> innerPrompts;
+        if (!innerPrompts) {
+            innerPrompts = new KeepInnerPromptsInReach(qApp);
+            qApp->installEventFilter(innerPrompts);
+        }
+        ReadyOnce(dialog, true);
     }
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTopWindowShown());
     dialog.setWindowModality(Qt::ApplicationModal);

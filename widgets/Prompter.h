@@ -64,7 +64,9 @@ bool StayOnTopWindowShown();
 // whole title under the usual window managers; and once answered, the focus
 // goes back to its owner's window. Every box and modal dialog of the program
 // goes through it (QtPrompter's, the show-once warning, the program's own
-// dialogs); the dialog should be owned by PromptOwner(parent).
+// dialogs); the dialog should be owned by PromptOwner(parent). The boxes a
+// prompt raises on its own (a file dialog's overwrite question) get room for
+// their title and give the focus back as well.
 void PreparePromptDialog(QDialog &dialog);
 // PreparePromptDialog, then the dialog's modal loop; returns its result.
 int RunPromptDialog(QDialog &dialog);

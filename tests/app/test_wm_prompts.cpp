@@ -18,7 +18,10 @@
 #include "settings/PRegistry.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableWidget>
@@ -80,6 +83,7 @@ struct Seen {
     QImage titleBar;
     bool active = false, stacked = false;
     std::vector<QString> beneath; // stay-on-top windows stacked above the box
+    std::vector<QString> covered; // other windows of the program stacked above it
 };
 
 // Looks at a box once the window manager made it the active window.
@@ -97,6 +101,8 @@ Seen Look(QDialog &box)
         if (w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
             at(w->winId()) >= at(id))
             s.beneath.push_back(w->windowTitle());
+        else if (w != &box && w->isVisible() && at(w->winId()) < std::ssize(stacking) && at(w->winId()) > at(id))
+            s.covered.push_back(w->windowTitle());
     s.titleBar = XTitleBar(id);
     return s;
 }
@@ -200,6 +206,7 @@ void ExpectInFrontAndWhole(const Seen &s)
     EXPECT_TRUE(s.active) << "the box never became the active window";
     EXPECT_TRUE(s.stacked) << "the box is not in the window manager's stacking";
     EXPECT_TRUE(s.beneath.empty()) << "stacked beneath " << s.beneath.front().toStdString();
+    EXPECT_TRUE(s.covered.empty()) << "stacked beneath " << s.covered.front().toStdString();
     const Ink room = TitleWithRoom(s.title, s.flags);
     EXPECT_FALSE(room.at.empty()) << "no title drawn with room to spare";
     EXPECT_TRUE(ShowsWholeTitle(s.titleBar, room)) << "the title shows cut";
@@ -292,6 +299,112 @@ const bool ownBox = AddXSessionTest("InXSession", "ErrorBoxOfTheLegCalculator", 
     const std::vector<Seen> seen = Answered(desk, legs, [&] { Click(legs->BAddRLRouteToDesktop); }, ClickOk);
     ASSERT_EQ(seen.size(), 1u);
     ExpectInFrontAndWhole(seen[0]);
+});
+
+// Runs act() with `focus` the active window (nothing else shown first);
+// the focus must come back to `owner` once the boxes are answered.
+std::vector<Seen> AnsweredFrom(QWidget *focus, QWidget *owner, const std::function<void()> &act,
+                               const std::function<void(QDialog &)> &answer)
+{
+    ShowActive(focus);
+    std::vector<Seen> seen = Boxes(act, answer);
+    EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == owner->winId(); }))
+        << "the focus did not come back to " << owner->windowTitle().toStdString();
+    return seen;
+}
+
+// A sight whose LOP is saved (the two show-once warnings answered on the way).
+void SaveLop(Desk &desk)
+{
+    TFormBsv32 &cel = *desk.cel;
+    SetTimeZoneWarningSight(cel);
+    const auto seen = Boxes([&] { Click(cel.BCalcLOP); }, [](QDialog &d) {
+        auto *w = qobject_cast<TFormShowMsgOnce *>(&d);
+        ASSERT_NE(w, nullptr);
+        ClickButton(w->BitBtn1);
+    });
+    EXPECT_EQ(seen.size(), 2u);
+    Click(cel.BSalvaReta);
+}
+
+// The error box of the celestial window while no window stays on top: in
+// front of every window all the same.
+const bool noOnTop = AddXSessionTest("InXSession", "BoxWithNoStayOnTopWindowShown", [] {
+    Desk desk;
+    TFormBsv32 &cel = *desk.cel;
+    desk.legs->hide();
+    desk.windows->Gps().hide();
+    ShowActive(&cel);
+    TabInto(cel.EdGMTDate);
+    Type("31022000");
+    const std::vector<Seen> seen = AnsweredFrom(&cel, &cel, [&] { Click(cel.BCalcAstroDados); }, ClickOk);
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectInFrontAndWhole(seen[0]);
+});
+
+// A box of the GPS window, which stays on top itself: "GPS position invalid".
+const bool gpsBox = AddXSessionTest("InXSession", "ErrorBoxOfTheGpsWindow", [] {
+    Desk desk;
+    auto &gps = desk.windows->Gps();
+    const std::vector<Seen> seen = Answered(desk, &gps, [&] { Click(gps.BSaveLastPosition); }, ClickOk);
+    ASSERT_EQ(seen.size(), 1u);
+    ExpectInFrontAndWhole(seen[0]);
+});
+
+// A box raised by a dialog that is itself a prompt: "OK" in the LOP dialog
+// with an intercept that is no number. The focus goes back to the dialog.
+const bool nested = AddXSessionTest("InXSession", "BoxOfTheLopDialog", [] {
+    Desk desk;
+    TFormBsv32 &cel = *desk.cel;
+    SaveLop(desk);
+    CelestialWindow::ShowPagesOf(cel.GridRetasPosicao);
+    QTableWidgetItem *lop = cel.GridRetasPosicao->item(1, 0);
+    ASSERT_NE(lop, nullptr);
+    QTest::mouseClick(cel.GridRetasPosicao->viewport(), Qt::LeftButton, {},
+                      cel.GridRetasPosicao->visualItemRect(lop).center());
+    std::vector<Seen> inner;
+    const std::vector<Seen> dialog = Answered(desk, &cel, [&] { Click(cel.BEditaLOP); }, [&](QDialog &d) {
+        auto *lopDialog = qobject_cast<TDlgEditLOP *>(&d);
+        ASSERT_NE(lopDialog, nullptr);
+        const QString delta = lopDialog->EdDelta->text();
+        lopDialog->EdDelta->setText("x");
+        inner = AnsweredFrom(lopDialog, lopDialog, [&] { ClickButton(lopDialog->BOK); }, ClickOk);
+        lopDialog->EdDelta->setText(delta);
+        ClickButton(lopDialog->BCancel);
+    });
+    EXPECT_EQ(dialog.size(), 1u);
+    ASSERT_EQ(inner.size(), 1u);
+    ExpectInFrontAndWhole(inner[0]);
+});
+
+// "Save LOP list" with the name of a file that exists: the file dialog, then
+// its own question whether to replace the file.
+const bool saveDialog = AddXSessionTest("InXSession", "SaveDialogAndItsOverwriteQuestion", [] {
+    Desk desk;
+    TFormBsv32 &cel = *desk.cel;
+    SaveLop(desk);
+    const QString existing = QDir(desk.dir.path()).filePath("old.bll");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    std::vector<Seen> inner;
+    const std::vector<Seen> dialog = Answered(desk, &cel, [&] { Click(cel.BSaveLOPList); }, [&](QDialog &d) {
+        auto *name = d.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(existing);
+        auto *buttons = d.findChild<QDialogButtonBox *>("buttonBox");
+        ASSERT_NE(buttons, nullptr);
+        inner = Boxes([&] { ClickButton(buttons->button(QDialogButtonBox::Save)); }, [](QDialog &box) {
+            auto *m = qobject_cast<QMessageBox *>(&box);
+            ASSERT_NE(m, nullptr);
+            ClickButton(m->button(QMessageBox::Yes));
+        });
+    });
+    ASSERT_EQ(dialog.size(), 1u);
+    ExpectInFrontAndWhole(dialog[0]);
+    ASSERT_EQ(inner.size(), 1u);
+    ExpectInFrontAndWhole(inner[0]);
 });
 
 // ---------------------------------------------------------------- the session
