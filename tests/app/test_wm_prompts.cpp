@@ -241,14 +241,20 @@ void ClickOk(QDialog &box)
     ClickButton(m->button(QMessageBox::Ok));
 }
 
+// Types a date that is no date ("31/02/2000") into the celestial window.
+void TypeNoDate(TFormBsv32 &cel)
+{
+    ShowActive(&cel);
+    TabInto(cel.EdGMTDate);
+    Type("31022000");
+}
+
 // A date typed in the celestial window that is no date ("31/02/2000"), then
 // "Object data".
 const bool errorBox = AddXSessionTest("InXSession", "ErrorBoxOfTheCelestialWindow", [] {
     Desk desk;
     TFormBsv32 &cel = *desk.cel;
-    ShowActive(&cel);
-    TabInto(cel.EdGMTDate);
-    Type("31022000");
+    TypeNoDate(cel);
     const std::vector<Seen> seen = Answered(desk, &cel, [&] { Click(cel.BCalcAstroDados); }, ClickOk);
     ASSERT_EQ(seen.size(), 1u);
     ExpectInFrontAndWhole(seen[0]);
@@ -334,9 +340,7 @@ const bool noOnTop = AddXSessionTest("InXSession", "BoxWithNoStayOnTopWindowShow
     TFormBsv32 &cel = *desk.cel;
     desk.legs->hide();
     desk.windows->Gps().hide();
-    ShowActive(&cel);
-    TabInto(cel.EdGMTDate);
-    Type("31022000");
+    TypeNoDate(cel);
     const std::vector<Seen> seen = AnsweredFrom(&cel, &cel, [&] { Click(cel.BCalcAstroDados); }, ClickOk);
     ASSERT_EQ(seen.size(), 1u);
     ExpectInFrontAndWhole(seen[0]);
