@@ -74,8 +74,11 @@ TDateTime ReadTime(std::string_view field, const FormatSettings &fs, bool deskto
 
 class Reader {
 public:
-    Reader(TObjList &list, std::unique_ptr<TChtFileObject> &chart, const FormatSettings &fs, bool desktop)
-        : m_list(list), m_chart(chart), m_fs(fs), m_desktop(desktop)
+    // Without fastPoints every point line goes through the general field
+    // reader (Point), which the one-pass path must agree with.
+    Reader(TObjList &list, std::unique_ptr<TChtFileObject> &chart, const FormatSettings &fs, bool desktop,
+           bool fastPoints = true)
+        : m_list(list), m_chart(chart), m_fs(fs), m_desktop(desktop), m_fastPoints(fastPoints)
     {
     }
 
@@ -118,7 +121,7 @@ private:
             return;
         if (!m_content && line.find_first_not_of(" \t") != std::string_view::npos)
             m_content = true;
-        if (line.size() > 2 && line[0] == 'P' && line[1] == ';' && PlainPoint(line))
+        if (m_fastPoints && line.size() > 2 && line[0] == 'P' && line[1] == ';' && PlainPoint(line))
             return;
         SplitFields(line, m_fields);
         if (m_fields.size() < 2 || m_fields[0].size() != 1)
@@ -237,6 +240,7 @@ private:
     std::unique_ptr<TChtFileObject> &m_chart;
     const FormatSettings &m_fs;
     bool m_desktop;
+    bool m_fastPoints;
     int m_lineNo = 1;
     int m_objectLines = 0;
     bool m_content = false; // a line that is neither blank (blanks, tabs) nor a comment
@@ -251,6 +255,12 @@ void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFile
                  const FormatSettings &Formats, bool DesktopDates)
 {
     Reader(List, ChartObj, Formats, DesktopDates).Run(Text);
+}
+
+void ReadObjectsGeneral(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                        const FormatSettings &Formats, bool DesktopDates)
+{
+    Reader(List, ChartObj, Formats, DesktopDates, false).Run(Text);
 }
 
 namespace {

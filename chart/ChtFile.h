@@ -31,6 +31,12 @@ namespace bsv {
 // whose span the zoom cannot reach.
 void ReadObjects(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
                  const FormatSettings &Formats, bool DesktopDates = false);
+// ReadObjects with every point line read field by field: point lines as the
+// program writes them ("P;lat;lon" with plain decimals) are otherwise read in
+// one pass, which must give the same objects and the same errors. For the
+// checks that hold the two to that.
+void ReadObjectsGeneral(std::string_view Text, TObjList &List, std::unique_ptr<TChtFileObject> &ChartObj,
+                        const FormatSettings &Formats, bool DesktopDates = false);
 
 // Reads a file: "File <name> not found" when it cannot be opened, "File
 // <name> is not a regular file", "File <name> is not a desktop file" ("a

@@ -188,6 +188,8 @@ TEST(ChtFileRead, ErrorsNameTheLineCountingEveryLine)
         {"; comment\n\nO;Route;R\nP;1;abc\n", "Error in line 4: invalid point format."},
         {"O;Route;R\r\nP;1\r\n", "Error in line 2: invalid point format."},
         {"P;x;1\n", "Error in line 1: invalid point format."},
+        // Plain decimals, but the latitude does not end at its ";".
+        {"O;Route;R\nP;12x34.5\nP;10;20\n", "Error in line 2: invalid point format."},
         {"\n\nO;URL;n;1;2;3;http://x\n", "Missing parameters in URL object. Line: 3"},
         {"O;Chart;a.cht;1;2\n", "Missing parameters in Chart object. Line: 1"},
         {";\nO;Chart;a.cht;1;2;wide\n", "Error in line 2: invalid number format."},
