@@ -111,26 +111,28 @@ namespace {
 // A record count with its noun: "1 record", "3 records".
 std::string Count(int n, const char *one, const char *many) { return IntToStr(n) + " " + (n == 1 ? one : many); }
 
-// Keeps the bytes aside beside path; says where, or why not.
+// Keeps the bytes aside beside the file path names: for a link, beside the
+// file the link leads to, where a save through the link writes too. Says
+// where, or why not.
 void KeepAside(const std::string &path, std::string_view bytes, TLopsSetAside &aside)
 {
     try {
-        aside.File = SaveAside(path, bytes);
+        aside.File = SaveAside(AtomicSaveTarget(path), bytes);
     } catch (const std::exception &e) {
         aside.Failure = e.what();
     }
 }
 
-// Not a whole number of records: where one record ends and the next begins
-// cannot be trusted, so none is loaded. The file is kept whole under a new
-// name before it leaves its place.
-void KeepDamagedFile(const std::string &path, const std::string &bytes, TLopsSetAside &aside)
+// A file kept aside whole leaves its place; for a link, the file the link
+// leads to goes, and the link stays for the save at exit to write through.
+void RemoveKeptFile(const std::string &path, const TLopsSetAside &aside)
 {
-    KeepAside(path, bytes, aside);
-    if (!aside.Failure.empty())
-        return;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    try {
+        std::error_code ec;
+        std::filesystem::remove(AtomicSaveTarget(path), ec);
+    } catch (const std::exception &) {
+        // a loop of links made since the copy: the save at exit fails on it too
+    }
     std::fprintf(stderr, "brisavant: the damaged %s is kept as %s\n", path.c_str(), aside.File.c_str());
 }
 
@@ -151,12 +153,10 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
             *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
-    if (bytes.size() % RetaDeAlturaSize != 0) {
-        KeepDamagedFile(path, bytes, kept);
-        return TLopFileState::Damaged;
-    }
-    // Each record on its own: the LOPs that fit the table are loaded; every
-    // other record is kept aside, for "LOPS.LST" is written over at exit.
+    // Each whole record on its own, also before a record cut short: the LOPs
+    // that fit the table are loaded; every other record, and the part of a
+    // record the file ends in, is kept aside, for "LOPS.LST" is written over
+    // at exit.
     const std::vector<std::optional<TRetaDeAltura>> records = DecodeRetaDeAlturaRecords(bytes);
     std::string notLoaded;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -167,8 +167,17 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
         ++(records[i] ? kept.Extra : kept.Refused);
         notLoaded.append(bytes, i * RetaDeAlturaSize, RetaDeAlturaSize);
     }
+    kept.TailBytes = int(bytes.size() % RetaDeAlturaSize);
+    notLoaded.append(bytes, bytes.size() - std::size_t(kept.TailBytes), std::string::npos);
     if (!notLoaded.empty())
         KeepAside(path, notLoaded, kept);
+    // Not whole records, and no LOP among them: nothing can be read, and
+    // the copy is the whole file.
+    if (kept.TailBytes > 0 && lops.empty()) {
+        if (kept.Failure.empty())
+            RemoveKeptFile(path, kept);
+        return TLopFileState::Damaged;
+    }
     return kept.Extra > 0 ? TLopFileState::TooMany : TLopFileState::Loaded;
 }
 
@@ -196,19 +205,30 @@ std::string DamagedLopFileNotKeptMessage(const std::string &why)
 
 std::string SetAsideLopsMessage(const TLopsSetAside &aside)
 {
-    const int n = aside.Refused + aside.Extra;
-    std::string text = Count(n, "record", "records") + " of LOPS.LST " + (n == 1 ? "is" : "are") + " not loaded: ";
-    if (aside.Extra == 0)
-        text += n == 1 ? "it cannot be a LOP." : "they cannot be LOPs.";
-    else if (aside.Refused == 0)
-        text += std::string(n == 1 ? "it comes" : "they come") + " after the first " + IntToStr(MaxLops) + " LOPs.";
-    else
-        text += IntToStr(aside.Refused) + " cannot be " + (aside.Refused == 1 ? "a LOP" : "LOPs") + " and " +
-                IntToStr(aside.Extra) + (aside.Extra == 1 ? " comes" : " come") + " after the first " +
-                IntToStr(MaxLops) + " LOPs.";
+    const int n = aside.Refused + aside.Extra, cut = aside.TailBytes;
+    std::string text;
+    if (n > 0) {
+        text = Count(n, "record", "records") + " of LOPS.LST " + (n == 1 ? "is" : "are") + " not loaded: ";
+        if (aside.Extra == 0)
+            text += n == 1 ? "it cannot be a LOP." : "they cannot be LOPs.";
+        else if (aside.Refused == 0)
+            text += std::string(n == 1 ? "it comes" : "they come") + " after the first " + IntToStr(MaxLops) +
+                    " LOPs.";
+        else
+            text += IntToStr(aside.Refused) + " cannot be " + (aside.Refused == 1 ? "a LOP" : "LOPs") +
+                    " and " + IntToStr(aside.Extra) + (aside.Extra == 1 ? " comes" : " come") +
+                    " after the first " + IntToStr(MaxLops) + " LOPs.";
+    }
+    if (cut > 0) {
+        const std::string last = cut == 1 ? "The last byte" : "The last " + Count(cut, "byte", "bytes");
+        text += n > 0 ? " " + last + " of the file " + (cut == 1 ? "is" : "are") + " not loaded either: "
+                      : last + " of LOPS.LST " + (cut == 1 ? "is" : "are") + " not loaded: ";
+        text += cut == 1 ? "it is not a whole record." : "they are not a whole record.";
+    }
+    const bool one = (n == 1 && cut == 0) || (n == 0 && cut == 1); // "It", else "They"
     if (aside.Failure.empty())
-        return text + "\n" + (n == 1 ? "It is" : "They are") + " kept in " + aside.File + ".";
-    return text + "\n" + (n == 1 ? "It" : "They") + " cannot be kept aside (" + aside.Failure +
+        return text + "\n" + (one ? "It is" : "They are") + " kept in " + aside.File + ".";
+    return text + "\n" + (one ? "It" : "They") + " cannot be kept aside (" + aside.Failure +
            "), so LOPS.LST is left as it is: LOPs saved now are not stored at exit.";
 }
 

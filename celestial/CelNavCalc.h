@@ -43,21 +43,26 @@ enum class TLopFileState { Loaded, Missing, TooMany, Damaged, Unreadable };
 struct TLopsSetAside {
     int Refused = 0;     // records that cannot be LOPs
     int Extra = 0;       // LOPs after the first MaxLops
+    int TailBytes = 0;   // bytes after the last whole record: a record cut short
     std::string File;    // the copy kept beside the file (SaveAside), "" when none was made
     std::string Failure; // why that copy could not be made, "" when it was or none was needed
 };
-// Reads the records of path into lops (emptied first), each record on its
-// own. Missing: no file, the table stays empty. Loaded: every good record
-// up to MaxLops is loaded; TooMany: more than MaxLops good records, the
-// first MaxLops are. Records that cannot be LOPs, and those after the first
-// MaxLops, are copied together to a new file beside path (see SaveAside) and
-// counted in aside. Damaged: a length that is not a whole number of
-// records; the table stays empty and the whole file is copied aside and
-// removed. A copy never replaces an earlier one. When it cannot be made,
-// aside->Failure says why, and a damaged file stays where it is: the caller
-// must not write over path then. Unreadable: the file is there but cannot
-// be opened or read (permissions, an input/output error); the table stays
-// empty, the file is left alone and why names the system's reason.
+// Reads the records of path into lops (emptied first), each whole record on
+// its own, also when the file ends in part of a record. Missing: no file,
+// the table stays empty. Loaded: every good record up to MaxLops is loaded;
+// TooMany: more than MaxLops good records, the first MaxLops are. Records
+// that cannot be LOPs, those after the first MaxLops and the part of a
+// record the file ends in are copied together, in file order, to a new file
+// beside path (see SaveAside) and counted in aside. Damaged: the file ends in
+// part of a record and holds no LOP that can be loaded: the table stays
+// empty and the copy is the whole file, which is removed. A copy never
+// replaces an earlier one. For a path that is a symbolic link the copy is
+// made, and a damaged file removed, beside the file the link leads to; the
+// link stays, for the table to be stored through it. When the copy cannot
+// be made, aside->Failure says why, and the file stays where it is: the
+// caller must not write over path then. Unreadable: the file is there but
+// cannot be opened or read (permissions, an input/output error); the table
+// stays empty, the file is left alone and why names the system's reason.
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr,
                           TLopsSetAside *aside = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).
@@ -69,8 +74,9 @@ std::string DamagedLopFileMessage(const std::string &keptIn);
 std::string UnreadableLopFileMessage(const std::string &why);
 // A damaged file that could not be copied aside: the same consequence.
 std::string DamagedLopFileNotKeptMessage(const std::string &why);
-// How many records were not loaded, why, and where they are kept (or why
-// they could not be kept, and that the file is then left as it is).
+// How many records were not loaded, why, and whether the file ended in part
+// of a record; where they are kept (or why they could not be kept, and that
+// the file is then left as it is).
 std::string SetAsideLopsMessage(const TLopsSetAside &aside);
 
 // ---- LOP list files ("*.bll") ----

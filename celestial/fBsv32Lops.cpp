@@ -206,18 +206,17 @@ void TFormBsv32::LoadStoredLOPs()
     m_lopsFileLeftAsFound = state == TLopFileState::Unreadable || !aside.Failure.empty();
     for (const auto &r : read)
         Lops[LopCount++] = r;
+    // One box. Kept aside, nothing is lost: a warning (also for LOPs beyond
+    // the table's room). Not kept: an error.
     if (state == TLopFileState::Damaged)
         prompter().ErrorBox(this, Q(aside.Failure.empty() ? DamagedLopFileMessage(aside.File)
                                                           : DamagedLopFileNotKeptMessage(aside.Failure)));
     else if (state == TLopFileState::Unreadable)
         prompter().ErrorBox(this, Q(UnreadableLopFileMessage(why)));
-    // Kept aside, nothing is lost: a warning. Not kept: an error.
-    if (aside.Refused + aside.Extra > 0 && aside.Failure.empty())
+    else if (aside.Refused + aside.Extra + aside.TailBytes > 0 && aside.Failure.empty())
         prompter().Warning(this, Q(SetAsideLopsMessage(aside)));
-    else if (aside.Refused + aside.Extra > 0)
+    else if (aside.Refused + aside.Extra + aside.TailBytes > 0)
         prompter().ErrorBox(this, Q(SetAsideLopsMessage(aside)));
-    if (state == TLopFileState::TooMany)
-        RaiseTooManyLOPs();
 }
 
 void TFormBsv32::StoreLOPs()

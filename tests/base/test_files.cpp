@@ -174,6 +174,28 @@ void MakeOld(const std::string &file)
 
 } // namespace
 
+namespace {
+
+// The folders looked at when a save's temporary has its name, and the
+// temporaries found there, as "<folder>/<name>".
+std::vector<fs::path> g_lookIn;
+std::vector<std::string> g_temporaries;
+
+void NoteTemporaries(AtomicSaveStage stage)
+{
+    if (stage != AtomicSaveStage::Named)
+        return;
+    for (const fs::path &folder : g_lookIn)
+        for (auto &e : fs::directory_iterator(folder))
+            if (e.path().filename().string().find(".brisavant-save-") != std::string::npos)
+                g_temporaries.push_back(folder.filename().string() + "/" + e.path().filename().string());
+}
+
+} // namespace
+
+// In every way of saving, the temporary is written in the folder of the
+// file a link leads to and renamed over that file: the links stay links,
+// and neither folder keeps anything of the save.
 TEST_F(AtomicSaveTest, SymbolicLinksAreFollowedToTheFileTheyName)
 {
     const fs::path real = dir / "data" / "desk.bsv";
@@ -182,11 +204,37 @@ TEST_F(AtomicSaveTest, SymbolicLinksAreFollowedToTheFileTheyName)
     // A relative link to a link to the file.
     fs::create_symlink("data/desk.bsv", dir / "inner");
     fs::create_symlink(dir / "inner", dir / "outer");
-    AtomicSave((dir / "outer").string(), "new");
-    EXPECT_TRUE(fs::is_symlink(dir / "outer"));
-    EXPECT_TRUE(fs::is_symlink(dir / "inner"));
-    EXPECT_EQ(ReadFileBytes(real.string()), "new");
-    EXPECT_EQ(FilesIn(real.parent_path()), std::set<std::string>{"desk.bsv"});
+    const struct Way {
+        const char *name;
+        bool unnamed, streamed;
+    } ways[] = {{"unnamed temporary", true, false}, {"named temporary", false, false}, {"in pieces", true, true}};
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string bytes = std::string("new, ") + way.name;
+        SetAtomicSaveUnnamedAllowed(way.unnamed);
+        g_lookIn = {dir, real.parent_path()};
+        g_temporaries.clear();
+        SetAtomicSaveProbe(NoteTemporaries);
+        if (way.streamed) {
+            AtomicSaveFile file((dir / "outer").string());
+            file.Write(bytes.substr(0, 4));
+            file.Write(bytes.substr(4));
+            file.Commit();
+        } else {
+            AtomicSave((dir / "outer").string(), bytes);
+        }
+        SetAtomicSaveProbe(nullptr);
+        SetAtomicSaveUnnamedAllowed(true);
+        ASSERT_EQ(g_temporaries.size(), 1u);
+        EXPECT_EQ(g_temporaries[0].substr(0, 30), "data/.desk.bsv.brisavant-save-");
+        EXPECT_TRUE(fs::is_symlink(dir / "outer"));
+        EXPECT_EQ(fs::read_symlink(dir / "outer"), dir / "inner");
+        EXPECT_TRUE(fs::is_symlink(dir / "inner"));
+        EXPECT_EQ(fs::read_symlink(dir / "inner"), "data/desk.bsv");
+        EXPECT_EQ(ReadFileBytes(real.string()), bytes);
+        EXPECT_EQ(FilesIn(real.parent_path()), std::set<std::string>{"desk.bsv"});
+        EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"data", "inner", "outer"}));
+    }
 
     // A link to a file not made yet makes it.
     fs::create_symlink("data/later.bsv", dir / "later");

@@ -167,13 +167,14 @@ TEST_F(LopFile, LongFileKeepsTheFirstTwenty)
     EXPECT_EQ(TooManyLopsMessage(), "Too many LOPs. Max=20");
 }
 
-// A file that is not whole records is copied aside whole under a new name
-// each time, and an earlier copy stays as it was.
+// A file that is not whole records and holds no LOP that can be read is
+// copied aside whole under a new name each time, and an earlier copy stays
+// as it was.
 TEST_F(LopFile, DamagedFileIsKeptAsideAndTableEmpty)
 {
     std::ofstream(path + ".bad") << "older";
     int copy = 2;
-    for (const std::string &bytes : {EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}) + "xyz", std::string(100, 'a')}) {
+    for (const std::string &bytes : {std::string(RetaDeAlturaSize, 'a') + "xyz", std::string(100, 'a')}) {
         Write(bytes);
         std::vector<TRetaDeAltura> lops;
         TLopsSetAside aside;

@@ -23,6 +23,8 @@
 #include <limits>
 #include <set>
 
+#include <unistd.h>
+
 using namespace bsv;
 using namespace bsv::test;
 
@@ -306,8 +308,10 @@ TEST_F(CelestialWindow, StoredLopsSurviveTheWindow)
 
 TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
 {
-    // Damaged: the message, an empty table, and the file kept aside.
-    WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}) + "tail");
+    // Cut short inside its first record, nothing can be read: the message,
+    // an empty table, and the file kept aside. (A file cut after whole
+    // records shows them: RecordsThatCannotBeLopsAreKeptAside.)
+    WriteFile(LopsPath(), EncodeRetaDeAlturaList({Lop(1, 2, 3, 4)}).substr(0, 200));
     Open();
     EXPECT_EQ(w->LopCount, 0);
     ASSERT_FALSE(prompts.asked.empty());
@@ -317,14 +321,19 @@ TEST_F(CelestialWindow, BadOrLongLopsFileAtStart)
     EXPECT_TRUE(std::filesystem::exists(LopsPath() + ".bad"));
     w.reset();
 
-    // 25 records: the first 20 and the too-many message.
+    // 25 records: the first 20, and one warning that says where the other
+    // five are kept (nothing is lost: no error box).
     std::vector<TRetaDeAltura> many;
     for (int i = 0; i < 25; ++i)
         many.push_back(Lop(i, 0, 1, 10));
     WriteFile(LopsPath(), EncodeRetaDeAlturaList(many));
     Mark();
     Open();
-    EXPECT_EQ(ErrorSinceMark(), "Too many LOPs. Max=20");
+    ASSERT_EQ(prompts.asked.size(), mark + 1);
+    EXPECT_EQ(prompts.asked.back().kind, PromptKind::Warning);
+    EXPECT_EQ(prompts.asked.back().text.toStdString(),
+              "5 records of LOPS.LST are not loaded: they come after the first 20 LOPs.\nThey are kept in " +
+                  LopsPath() + ".bad2.");
     ASSERT_EQ(w->LopCount, 20);
     EXPECT_DOUBLE_EQ(w->Lops[19].APLat, 19);
     w.reset();
@@ -418,11 +427,13 @@ TEST_F(CelestialWindow, LopsTheEarlierBuildStoredAcross180Open)
     EXPECT_NEAR(back[2].APLon, 178.95, 1e-9);
 }
 
-// "LOPS.LST" as the program's writer lays it, record by record, and what
-// may stand beside it. Each record that is a LOP and fits the table loads;
-// every other is copied, in file order, to a new file beside it that
-// replaces nothing; the user is told how many and where, once; at exit the
-// file holds the LOPs loaded, and the next window has nothing to tell.
+// "LOPS.LST" as the program's writer lays it, record by record, at times
+// cut short inside its last record, and what may stand beside it. Each
+// whole record that is a LOP and fits the table loads; every other, and the
+// part of a record the file ends in, is copied, in file order, to a new file
+// beside it that replaces nothing; the user is told how many and where, in
+// one box; at exit the file holds the LOPs loaded, and the next window has
+// nothing to tell.
 TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
 {
     TRetaDeAltura offTheGlobe = Lop(11, 20, 6, 0);
@@ -452,21 +463,33 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
         std::vector<int> aside;  // indexes of the records in the copy
         bool earlierCopies;      // "LOPS.LST.bad" (a file) and "LOPS.LST.bad2" (a folder) are there
         const char *copy;
-        const char *told; // followed by the copy's path and "."
-        bool tooMany;
+        const char *told;        // followed by the copy's path and "."
+        std::size_t cutInto = 0; // the file cut this many bytes into its last record (0: whole)
     } cases[] = {
         {"one of three cannot be a LOP", {lop[0], Rec(Absurd()), lop[1]}, {0, 2}, {1}, false, "LOPS.LST.bad",
-         "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt is kept in ", false},
+         "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt is kept in "},
         {"earlier copies and a folder are passed by", {Rec(offTheGlobe), lop[0], Rec(noAzimuth)}, {1}, {0, 2}, true,
-         "LOPS.LST.bad3", "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in ", false},
+         "LOPS.LST.bad3", "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in "},
         {"no record is a LOP", {garbage, garbage}, {}, {0, 1}, false, "LOPS.LST.bad",
-         "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in ", false},
+         "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in "},
         {"21 LOPs", {lop.begin(), lop.begin() + 21}, zeroTo19, {20}, false, "LOPS.LST.bad",
-         "1 record of LOPS.LST is not loaded: it comes after the first 20 LOPs.\nIt is kept in ", true},
+         "1 record of LOPS.LST is not loaded: it comes after the first 20 LOPs.\nIt is kept in "},
         {"22 LOPs after one that is not", absurdAnd22, oneTo20, {0, 21, 22}, false, "LOPS.LST.bad",
          "3 records of LOPS.LST are not loaded: 1 cannot be a LOP and 2 come after the first 20 LOPs.\n"
-         "They are kept in ",
-         true},
+         "They are kept in "},
+        {"three LOPs and a fourth cut 200 bytes in", {lop[0], lop[1], lop[2], lop[3]}, {0, 1, 2}, {}, false,
+         "LOPS.LST.bad",
+         "The last 200 bytes of LOPS.LST are not loaded: they are not a whole record.\nThey are kept in ", 200},
+        {"a LOP cut 418 bytes in after one that is not", {lop[0], Rec(Absurd()), lop[1]}, {0}, {1}, true,
+         "LOPS.LST.bad3",
+         "1 record of LOPS.LST is not loaded: it cannot be a LOP. The last 418 bytes of the file are not loaded "
+         "either: they are not a whole record.\nThey are kept in ",
+         418},
+        {"22 LOPs after one that is not, the last cut 1 byte in", absurdAnd22, oneTo20, {0, 21}, false,
+         "LOPS.LST.bad",
+         "2 records of LOPS.LST are not loaded: 1 cannot be a LOP and 1 comes after the first 20 LOPs. The last "
+         "byte of the file is not loaded either: it is not a whole record.\nThey are kept in ",
+         1},
     };
     const std::filesystem::path folder = dir.path().toStdString();
     auto join = [](const std::vector<std::string> &records, const std::vector<int> &which) {
@@ -493,13 +516,16 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
         for (std::size_t i = 0; i < all.size(); ++i)
             all[i] = int(i);
         WriteFile(LopsPath(), join(c.records, all));
+        std::string tail; // the part of its last record the file keeps
+        if (c.cutInto) {
+            tail = c.records.back().substr(0, c.cutInto);
+            std::filesystem::resize_file(LopsPath(), (c.records.size() - 1) * RetaDeAlturaSize + c.cutInto);
+        }
 
         Mark();
         Open();
         const std::string copy = (folder / c.copy).string();
         std::vector<std::pair<PromptKind, std::string>> told, expected = {{PromptKind::Warning, c.told + copy + "."}};
-        if (c.tooMany)
-            expected.push_back({PromptKind::Error, "Too many LOPs. Max=20"});
         for (std::size_t i = mark; i < prompts.asked.size(); ++i)
             told.push_back({prompts.asked[i].kind, prompts.asked[i].text.toStdString()});
         EXPECT_EQ(told, expected);
@@ -508,7 +534,9 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
             EXPECT_EQ(Rec(w->Lops[k]), c.records[std::size_t(c.loaded[std::size_t(k)])]) << "LOP " << k + 1;
         ShowPage(TFormBsv32::PageFix);
         EXPECT_EQ(w->GridRetasPosicao->rowCount(), 1 + w->LopCount);
-        EXPECT_EQ(ReadFileBytes(copy), join(c.records, c.aside));
+        for (int k = 0; k < w->LopCount; ++k)
+            EXPECT_EQ(w->GridRetasPosicao->Cell(0, k + 1), QString::number(k + 1));
+        EXPECT_EQ(ReadFileBytes(copy), join(c.records, c.aside) + tail);
         if (c.earlierCopies) {
             EXPECT_EQ(ReadFileBytes((folder / "LOPS.LST.bad").string()), "older");
             EXPECT_TRUE(std::filesystem::is_directory(folder / "LOPS.LST.bad2"));
@@ -526,13 +554,13 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
     }
 }
 
-// A file that is not whole records loads nothing, and is kept whole beside
-// itself under a new name each time: an earlier copy is never replaced, and
-// the user is told which name it took.
+// A file that is not whole records and holds no LOP that can be read loads
+// nothing, and is kept whole beside itself under a new name each time: an
+// earlier copy is never replaced, and the user is told which name it took.
 TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
 {
     WriteFile(LopsPath() + ".bad", "older");
-    const std::string damaged[] = {Rec(Lop(1, 2, 3, 4)) + "tail", Rec(Lop(5, 6, 7, 8)).substr(0, 200)};
+    const std::string damaged[] = {Rec(Absurd()) + "tail", Rec(Lop(5, 6, 7, 8)).substr(0, 200)};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         WriteFile(LopsPath(), damaged[i]);
@@ -547,6 +575,183 @@ TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
         EXPECT_EQ(ReadFileBytes(copy), damaged[i]);
         w.reset();
         EXPECT_EQ(ReadFileBytes(LopsPath()), "");
+    }
+}
+
+namespace {
+
+// The boxes the window showed: their kind and text.
+using Boxes = std::vector<std::pair<PromptKind, std::string>>;
+
+// The celestial window over the user's data folder, $XDG_DATA_HOME/brisavant,
+// with XDG_DATA_HOME in the test's temporary folder.
+class CelestialWindowOverDataFolder : public CelestialWindow {
+public:
+    QByteArray xdgBefore;
+    std::string data; // the data folder, where "LOPS.LST" is
+
+    void SetUp() override
+    {
+        CelestialWindow::SetUp();
+        xdgBefore = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QDir(dir.path()).filePath("xdg").toLocal8Bit());
+        data = DataFolder();
+        std::filesystem::create_directories(data);
+        SetStartupDir(data);
+    }
+    void TearDown() override
+    {
+        CelestialWindow::TearDown();
+        qputenv("XDG_DATA_HOME", xdgBefore);
+    }
+
+    std::string Lops() const { return data + "/LOPS.LST"; }
+
+    // Saves Aries LOPs from n assumed positions with the window's controls;
+    // returns the grid's rows as the user then reads them.
+    QStringList SaveLops(int n)
+    {
+        const struct {
+            double lat, lon, hs;
+        } sights[] = {{30, 60, 41}, {30, 20, 9}, {25, 40, 27}, {35, 50, 32}};
+        for (int i = 0; i < n; ++i)
+            SaveAriesLop(sights[i].lat, sights[i].lon, sights[i].hs);
+        return GridRows();
+    }
+    QStringList GridRows()
+    {
+        ShowPage(TFormBsv32::PageFix);
+        const TLopGrid &g = *w->GridRetasPosicao;
+        QStringList rows;
+        for (int row = 1; row < g.rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < g.columnCount(); ++col)
+                cells << g.Cell(col, row);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    // The boxes shown since the mark.
+    Boxes BoxesSinceMark() const
+    {
+        Boxes told;
+        for (std::size_t i = mark; i < prompts.asked.size(); ++i)
+            told.push_back({prompts.asked[i].kind, prompts.asked[i].text.toStdString()});
+        return told;
+    }
+    std::set<std::string> NamesIn(const std::string &folder) const
+    {
+        std::set<std::string> names;
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+} // namespace
+
+// Four LOPs saved by the program, then the file cut 200 bytes into the
+// fourth record (a copy interrupted, a full disk): the three whole ones load
+// as any LOP does, the 200 bytes are kept in a new file beside LOPS.LST that
+// passes an earlier copy by, and one warning says so. At exit the three are
+// stored back, and the next window shows them with nothing to tell.
+TEST_F(CelestialWindowOverDataFolder, ALopsFileCutShortShowsItsWholeLops)
+{
+    Open();
+    const QStringList shown = SaveLops(4);
+    ASSERT_EQ(shown.size(), 4);
+    w.reset();
+    const std::string written = ReadFileBytes(Lops());
+    ASSERT_EQ(written.size(), 4 * RetaDeAlturaSize);
+    ASSERT_EQ(::truncate(Lops().c_str(), off_t(3 * RetaDeAlturaSize + 200)), 0);
+    WriteFile(Lops() + ".bad", "older");
+
+    Mark();
+    Open();
+    EXPECT_EQ(BoxesSinceMark(), (Boxes{{PromptKind::Warning,
+                             "The last 200 bytes of LOPS.LST are not loaded: they are not a whole record.\n"
+                             "They are kept in " + Lops() + ".bad2."}}));
+    EXPECT_EQ(GridRows(), shown.mid(0, 3));
+    EXPECT_EQ(ReadFileBytes(Lops() + ".bad2"), written.substr(3 * RetaDeAlturaSize, 200));
+    EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), "older");
+    w.reset();
+    EXPECT_EQ(ReadFileBytes(Lops()), written.substr(0, 3 * RetaDeAlturaSize));
+
+    const std::set<std::string> names = NamesIn(data);
+    Mark();
+    Open();
+    EXPECT_EQ(BoxesSinceMark(), Boxes{});
+    EXPECT_EQ(GridRows(), shown.mid(0, 3));
+    w.reset();
+    EXPECT_EQ(NamesIn(data), names);
+    EXPECT_EQ(ReadFileBytes(Lops() + ".bad2"), written.substr(3 * RetaDeAlturaSize, 200));
+}
+
+// LOPS.LST a symbolic link to a file in another folder (a synchronised
+// one), damaged there: the link stays, what is set aside is kept beside the
+// file it leads to, and the LOPs of the run are stored through the link.
+// Cut into its third LOP, the two before it load; cut into its first,
+// nothing can be read, and the LOP saved in the run is all it holds after.
+TEST_F(CelestialWindowOverDataFolder, ALopsFileThatIsALinkStaysALink)
+{
+    const std::string synced = QDir(dir.path()).filePath("synced").toStdString();
+    std::filesystem::create_directory(synced);
+    const std::string real = synced + "/LOPS.LST";
+    std::filesystem::create_symlink(real, Lops());
+    Open();
+    const QStringList shown = SaveLops(3);
+    w.reset();
+    ASSERT_TRUE(std::filesystem::is_symlink(Lops()));
+    const std::string written = ReadFileBytes(real);
+    ASSERT_EQ(written.size(), 3 * RetaDeAlturaSize);
+
+    const struct Case {
+        const char *what;
+        std::size_t cut; // the file's length after the cut
+        int loaded;
+        PromptKind kind;
+        std::string told;
+    } cases[] = {
+        {"cut into the third LOP", 2 * RetaDeAlturaSize + 200, 2, PromptKind::Warning,
+         "The last 200 bytes of LOPS.LST are not loaded: they are not a whole record.\nThey are kept in " + real +
+             ".bad."},
+        {"cut into the first LOP", 200, 0, PromptKind::Error,
+         "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in " + real + ".bad2."},
+    };
+    std::string kept; // the copies made before, as they were made
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(real, written);
+        ASSERT_EQ(::truncate(real.c_str(), off_t(c.cut)), 0);
+        Mark();
+        Open();
+        EXPECT_EQ(BoxesSinceMark(), (Boxes{{c.kind, c.told}}));
+        EXPECT_EQ(GridRows(), shown.mid(0, c.loaded));
+        const std::string copy = real + (kept.empty() ? ".bad" : ".bad2");
+        EXPECT_EQ(ReadFileBytes(copy), written.substr(std::size_t(c.loaded) * RetaDeAlturaSize,
+                                                      c.cut - std::size_t(c.loaded) * RetaDeAlturaSize));
+        if (!kept.empty()) {
+            EXPECT_EQ(ReadFileBytes(real + ".bad"), kept);
+        }
+        kept = ReadFileBytes(real + ".bad");
+        SaveAriesLop(35, 50, 32); // saved in this run
+        const QStringList run = GridRows();
+        ASSERT_EQ(run.size(), c.loaded + 1);
+        w.reset();
+
+        EXPECT_TRUE(std::filesystem::is_symlink(Lops()));
+        EXPECT_EQ(std::filesystem::read_symlink(Lops()).string(), real);
+        EXPECT_EQ(NamesIn(data), std::set<std::string>{"LOPS.LST"});
+        const std::string stored = ReadFileBytes(real);
+        EXPECT_EQ(stored.size(), std::size_t(c.loaded + 1) * RetaDeAlturaSize);
+        EXPECT_EQ(stored.substr(0, std::size_t(c.loaded) * RetaDeAlturaSize),
+                  written.substr(0, std::size_t(c.loaded) * RetaDeAlturaSize));
+        Mark();
+        Open();
+        EXPECT_EQ(BoxesSinceMark(), Boxes{});
+        EXPECT_EQ(GridRows(), run);
+        w.reset();
+        EXPECT_TRUE(std::filesystem::is_symlink(Lops()));
     }
 }
 
@@ -567,7 +772,11 @@ TEST_F(CelestialWindow, WhatCannotBeKeptAsideLeavesLopsLstAsItWas)
         {"a record that cannot be a LOP", Rec(Lop(10, 20, 6, 0)) + Rec(Absurd()), 1,
          "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt cannot be kept aside (Cannot write " + bad +
              ": Permission denied), so LOPS.LST is left as it is: LOPs saved now are not stored at exit."},
-        {"not whole records", Rec(Lop(10, 20, 6, 0)) + "tail", 0,
+        {"a LOP and the part of a record it ends in", Rec(Lop(10, 20, 6, 0)) + "tail", 1,
+         "The last 4 bytes of LOPS.LST are not loaded: they are not a whole record.\nThey cannot be kept aside "
+         "(Cannot write " + bad + ": Permission denied), so LOPS.LST is left as it is: LOPs saved now are not "
+         "stored at exit."},
+        {"nothing that can be read", Rec(Lop(10, 20, 6, 0)).substr(0, 200), 0,
          "File LOPS.LST is corrupted, and it cannot be kept aside (Cannot write " + bad +
              ": Permission denied).\nThe saved LOPs are not shown, and the file is left as it is: LOPs saved now "
              "are not stored at exit."},
