@@ -316,11 +316,10 @@ void TAstro::CalcPosition(double, double, double, double) {}
 void TAstro::SetDateTime(TDateTime dt)
 {
     DateTime = dt;
-    // The integer part is the date and the fraction's size the time of
-    // day; decoding the whole value would round 23:59:59.9996 into the
-    // next day while the hours stay near 24.
-    const DateParts date = DecodeDate(std::trunc(dt));
-    const double hours = std::fabs(Frac(dt)) * 24.0;
+    // The date and the time of day apart; decoding the whole value would
+    // round 23:59:59.9996 into the next day while the hours stay near 24.
+    const DateParts date = DecodeDate(DateOf(dt));
+    const double hours = TimeOf(dt) * 24.0;
     CalcGHADec(date.day, date.month, date.year, hours, GHA, Dec);
 }
 

@@ -1,5 +1,6 @@
 #include "astro/Trigonom.h"
 
+#include "base/DateTime.h"
 #include "base/Errors.h"
 #include "base/MathUtil.h"
 #include "base/NumText.h"
@@ -42,10 +43,15 @@ double Sign(double x) { return x == 0 ? 1.0 : x / std::fabs(x); }
 
 double JulianDay(double year, double month, double day, double hoursUT)
 {
-    const double y = year, m = month;
-    return 367.0 * y - std::trunc(7.0 * (y + std::trunc((m + 9.0) / 12.0)) / 4.0)
-           + std::trunc(275.0 * m / 9.0) + day + 1721013.5 + hoursUT / 24.0
-           - 0.5 * Sign(100.0 * y + m - 190002.5) + 0.5;
+    auto whole = [](double x, double limit) { return std::fabs(x) <= limit && x == std::trunc(x); };
+    if (!whole(year, 1e7) || !whole(day, 1e7) || !whole(month, 12) || month < 1)
+        throw MathError::invalidOperation();
+    // JD 2415018.5 is 1899-12-30 0h, day 0 of the count. The sum of the
+    // whole days is exact, so only the hours round, once, as they did in the
+    // 367-times-year count.
+    const double days = static_cast<double>(
+        CivilDayNumber(static_cast<long long>(year), static_cast<int>(month), static_cast<long long>(day)));
+    return 2415018.5 + days + hoursUT / 24.0;
 }
 
 double JulianCenturies(double year, double month, double day, double hoursUT)
@@ -267,7 +273,11 @@ char pairLetter(std::string_view pair, bool negative)
 // True when a number text shows only zeros ("00.0", " 0", "0:00:00").
 bool showsZero(std::string_view text) { return text.find_first_of("123456789") == std::string_view::npos; }
 
-std::string angleText(double angle, std::string_view pair, int decimals, double *dm)
+// A whole turn as shown is none: an angle that runs 0..360 (an hour angle)
+// and rounds to 360 at the shown decimals reads 0, as an almanac prints it.
+double lessWholeTurn(double shownDegrees) { return shownDegrees == 360.0 ? 0.0 : shownDegrees; }
+
+std::string angleText(double angle, std::string_view pair, int decimals, double *dm, bool hourAngle = false)
 {
     requireFinite(angle);
     const bool negative = angle < 0;
@@ -283,6 +293,8 @@ std::string angleText(double angle, std::string_view pair, int decimals, double 
     std::string mins;
     if (minutesText(minutes, decimals, mins))
         d += 1.0;
+    if (hourAngle)
+        d = lessWholeTurn(d);
     // A value shown as 0°00.0' takes the first letter: a zero has no sign.
     const char letter = pairLetter(pair, negative && !(d == 0 && showsZero(mins)));
     std::string s = FormatInt(static_cast<std::int64_t>(d), 2) + DegreeSign + mins + "'";
@@ -306,6 +318,11 @@ std::string AngleToStrDM1(double angle, std::string_view pair, double &dm)
 std::string AngleToStrDM1(double angle, std::string_view pair)
 {
     return angleText(angle, pair, 1, nullptr);
+}
+
+std::string HourAngleToStrDM1(double angle)
+{
+    return angleText(angle, " -", 1, nullptr, true);
 }
 
 std::string HoursToHMS(double hours, double &hms)
@@ -405,7 +422,7 @@ double StrToAngle(std::string_view text)
 }
 
 namespace {
-std::string almanacText(double angle, int degWidth)
+std::string almanacText(double angle, int degWidth, bool hourAngle)
 {
     requireFinite(angle);
     double d = static_cast<double>(Trunc(angle));
@@ -415,6 +432,8 @@ std::string almanacText(double angle, int degWidth)
         d += 1.0;
         mins = FormatFixed(0.0, 1, 4);
     }
+    if (hourAngle)
+        d = lessWholeTurn(d);
     for (std::size_t i = 0; i < mins.size() && mins[i] != '.'; ++i)
         if (mins[i] == ' ')
             mins[i] = '0';
@@ -422,12 +441,12 @@ std::string almanacText(double angle, int degWidth)
 }
 } // namespace
 
-std::string AngleToAlmanacStr(double angle) { return almanacText(angle, 3); }
+std::string AngleToAlmanacStr(double angle) { return almanacText(angle, 3, true); }
 
 std::string DeclToAlmanacStr(double dec)
 {
     requireFinite(dec);
-    const std::string text = almanacText(std::fabs(dec), 2);
+    const std::string text = almanacText(std::fabs(dec), 2, false);
     return std::string(dec >= 0 || showsZero(text) ? "N" : "S") + text;
 }
 

@@ -15,8 +15,12 @@ namespace bsv {
 // x / |x|, and 1 for x = 0.
 double Sign(double x);
 
-// Julian day from the 367-times-year count: exact from 1801-03-01 to
-// 2099-12-31 and used unchanged outside. Y, M, D are whole numbers; ut in hours.
+// Julian day of a date of the proleptic Gregorian calendar (the one the date
+// edits show) and a time in hours UT (any sign and size), exact for every
+// year: from 1801-03-01 to 2099-12-31 it is, bit for bit, the 367-times-year
+// count, which is exact only there. Y, M, D are whole numbers, M 1..12 (a
+// day past the month's end runs on into the next); anything else throws
+// MathError.
 double JulianDay(double year, double month, double day, double hoursUT);
 // (JulianDay - 2451545.0) / 36525.
 double JulianCenturies(double year, double month, double day, double hoursUT);
@@ -81,6 +85,10 @@ std::string AngleToStrDM2(double angle, std::string_view pair);
 // signed D.MM value from the unrounded minutes (5.5 -> 5.30).
 std::string AngleToStrDM1(double angle, std::string_view pair, double &dm);
 std::string AngleToStrDM1(double angle, std::string_view pair);
+// An angle that runs 0..360 (GHA, LHA, SHA) as AngleToStrDM1 with the pair
+// " -": one that rounds to 360°00.0' reads " 0°00.0' ", since 360 is 0; the
+// carry of 59.95' into the degrees below it stays (12.99917 -> "13°00.0' ").
+std::string HourAngleToStrDM1(double angle);
 
 // "hh:mm:ss" with blank-padded hours, then a blank and a sign character
 // (blank, or "O" for negative): 12.0858 -> "12:05:09  ", -3 -> " 3:00:00 O".
@@ -111,7 +119,9 @@ std::string RightAscensionToHMS(double ra);
 // ConvertError for a missing sign or a bad number; the message names the text.
 double StrToAngle(std::string_view text);
 
-// "%3d" degrees, a blank, "%4.1f" minutes zero-filled: 12.0883 -> " 12 05.3".
+// An angle that runs 0..360 (GHA, SHA) as the almanac prints it: "%3d"
+// degrees, a blank, "%4.1f" minutes zero-filled: 12.0883 -> " 12 05.3". It
+// reads 0°00.0' to 359°59.9': one that rounds to 360 prints "  0 00.0".
 std::string AngleToAlmanacStr(double angle);
 // "N" or "S", "%2d" degrees of |dec|, a blank, minutes: 5.0533 -> "N 5 03.2".
 std::string DeclToAlmanacStr(double dec);

@@ -44,8 +44,10 @@ void split(TDateTime t, long long &days, long long &ms)
     ms = static_cast<long long>(std::nearbyint(frac * MSecsPerDay));
     days = static_cast<long long>(whole);
     if (ms >= 86400000) {
+        // 24:00 is 0:00 of the next day, which before 1899-12-30 is the
+        // whole day nearer zero.
         ms -= 86400000;
-        days += t < 0 ? -1 : 1;
+        days += 1;
     }
 }
 } // namespace
@@ -85,6 +87,11 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out)
         return false;
     out = (((hour * 60.0 + min) * 60.0 + sec) * 1000.0 + msec) / MSecsPerDay;
     return true;
+}
+
+long long CivilDayNumber(long long year, int month, long long day)
+{
+    return daysFromCivil(year, static_cast<unsigned>(month), 1) + (day - 1) + kEpochOffset;
 }
 
 TDateTime EncodeDate(int year, int month, int day)
@@ -143,6 +150,18 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) { return date < 0 ? da
 
 double DateOf(TDateTime t) { return std::trunc(t); }
 double TimeOf(TDateTime t) { return std::fabs(t - std::trunc(t)); }
+
+TDateTime AddDays(TDateTime t, double days)
+{
+    const double count = DateOf(t) + TimeOf(t) + days;
+    double day = std::floor(count);
+    double time = count - day;
+    if (time >= 1.0) { // a count a hair below a whole day rounds up to it
+        day += 1.0;
+        time = 0.0;
+    }
+    return ComposeDateTime(day, time);
+}
 
 TDateTime UnixToDateTime(double s) { return kEpochOffset + s / 86400.0; }
 double DateTimeToUnix(TDateTime t) { return (t - kEpochOffset) * 86400.0; }

@@ -20,11 +20,25 @@ bool IsValidTime(int hour, int min, int sec, int msec);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);
 bool TryEncodeDate(int year, int month, int day, TDateTime &out);
+// The TDateTime of 0h of a day of the proleptic Gregorian calendar (the one
+// the date edits show, carried back before 1582), for any year and a month
+// 1..12, unchecked: a day past the end of its month, or before its first,
+// runs on into the next or the previous months. EncodeDate is the checked
+// form for the years 1..9999.
+long long CivilDayNumber(long long year, int month, long long day);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out);
 // A date (whole days) and a time of day as one value. Before 1899-12-30 the
 // whole days are negative and the time still counts forward within the day,
 // so it is taken off: 1899-12-29 06:00 is -1.25, not -0.75.
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+// The date-time moved by a span of days (any sign; fractions are hours,
+// minutes and seconds). Every addition of time to a date-time goes through
+// here: a plain sum is right only from 1899-12-30 on, because before it the
+// whole days and the time of day count in opposite directions (-1.25 + 1/24
+// would be 05:00 of 1899-12-29, not 07:00). The value is taken as a count of
+// days from 1899-12-30 00:00 running forward with the time, moved, and
+// written back as a date-time.
+TDateTime AddDays(TDateTime t, double days);
 
 struct DateParts {
     int year, month, day;
@@ -41,7 +55,9 @@ void DecodeDateTime(TDateTime t, DateParts &d, TimeParts &tm);
 // 0 = Sunday .. 6 = Saturday.
 int DayOfWeek(TDateTime t);
 
-// Whole days toward zero, and the time-of-day fraction.
+// The date (whole days toward zero) and the time of day (0 <= time < 1,
+// counted forward within the day whatever the date's sign), which
+// ComposeDateTime joins again.
 double DateOf(TDateTime t);
 double TimeOf(TDateTime t);
 

@@ -145,7 +145,7 @@ std::string TAlmanacPageMaker::MakeTitle() const
 std::string TAlmanacPageMaker::AriesPlanetsHourLine(int hour, TDateTime day) const
 {
     requireBodies();
-    const TDateTime when = day + hour / 24.0;
+    const TDateTime when = AddDays(day, hour / 24.0);
     PtoVernal->SetDateTime(when);
     std::string s = hourPrefix(hour, day) + AngleToAlmanacStr(PtoVernal->GHA) + " | ";
     for (int i = 0; i < 4; ++i) {
@@ -212,14 +212,14 @@ void TAlmanacPageMaker::MakeSunMoonAndStarsPage(std::vector<std::string> &lines)
     const std::size_t firstRow = lines.size();
 
     // The first row's v and d need the Moon of the hour before.
-    Lua->SetDateTime(PageDate - 1.0 / 24.0);
+    Lua->SetDateTime(AddDays(PageDate, -1.0 / 24.0));
     double prevGHA = Lua->GHA, prevDec = Lua->Dec;
     double moonNoonSD[3] = {0, 0, 0};
     for (int dayNo = 0; dayNo < 3; ++dayNo) {
         const TDateTime day = PageDate + dayNo;
         const std::size_t lastBefore = lines.size() - 1;
         for (int hour = 0; hour < 24; ++hour) {
-            const TDateTime when = day + hour / 24.0;
+            const TDateTime when = AddDays(day, hour / 24.0);
             Sol->SetDateTime(when);
             Lua->SetDateTime(when);
             if (hour == 12)
@@ -241,7 +241,7 @@ void TAlmanacPageMaker::MakeSunMoonAndStarsPage(std::vector<std::string> &lines)
 
     // Stars at noon of the middle day, down the right-hand column, a line
     // left out after every fifth star.
-    const TDateTime noon = PageDate + 1.5;
+    const TDateTime noon = AddDays(PageDate, 1.5);
     PtoVernal->SetDateTime(noon);
     const double aries = PtoVernal->GHA;
     for (int k = 1; k <= StarCount; ++k) {

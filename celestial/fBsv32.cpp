@@ -639,7 +639,7 @@ void TFormBsv32::CalcLOP()
     r.GMTYear = std::int32_t(std::nearbyint(GMTYear));
     r.GMTHours = GMTHours;
     r.InstrumentAltitude = InstrumentAltitude;
-    r.LocalDateTime = EdLocalDate->GetDate() + EdLocalTime->Value();
+    r.LocalDateTime = ComposeDateTime(EdLocalDate->GetDate(), EdLocalTime->Value());
     r.TimeZone = EdTimeZone->Value();
     r.WatchError = EdWatchError->value();
     r.IndexError = c.IE * 60;
@@ -673,8 +673,8 @@ void TFormBsv32::CalcLOP()
     m.push_back("Parallax:" + F41(c.Parallax) + "'  Refraction:" + F41(c.Refraction) + "'  SD:" + F41(c.SD) + "'");
     m.push_back("Dip:" + F41(c.Dip * 60) + "'  IE:" + F41(c.IE * 60) + "'");
     m.push_back("Total Altitude Correction:" + F41(c.Total * 60) + "'");
-    m.push_back("H.corr: " + AngleToStrDM1(c.Ho, " -") + " LHA: " + AngleToStrDM1(lha, " -"));
-    m.push_back("GHA: " + AngleToStrDM1(gha, " -") + "  Dec: " + AngleToStrDM1(dec, "NS"));
+    m.push_back("H.corr: " + AngleToStrDM1(c.Ho, " -") + " LHA: " + HourAngleToStrDM1(lha));
+    m.push_back("GHA: " + HourAngleToStrDM1(gha) + "  Dec: " + AngleToStrDM1(dec, "NS"));
     m.push_back("-----------------------------");
     m.push_back("H.calc: " + AngleToStrDM1(hc, " -"));
     m.push_back("Intercept:" + FormatFixed(intercept, 1, 5) + " NM" + (intercept > 0 ? " (towards)" : " (away)"));
@@ -705,26 +705,23 @@ void TFormBsv32::ChangeEmEditsDeTempo(QObject *sender)
     const double z = EdTimeZone->Value() / 24.0;
     const double w = EdWatchError->value() / 3600.0 / 24.0;
     if (sender == EdGMTTime || sender == EdGMTDate) {
-        const double l = EdGMTDate->GetDate() + EdGMTTime->Value() - z + w;
-        const double day = std::floor(l);
-        EdLocalTime->SetValue(l - day);
-        EdLocalDate->SetDate(day);
+        const TDateTime l = AddDays(ComposeDateTime(EdGMTDate->GetDate(), EdGMTTime->Value()), w - z);
+        EdLocalTime->SetValue(TimeOf(l));
+        EdLocalDate->SetDate(DateOf(l));
     } else {
-        const double g = EdLocalDate->GetDate() + EdLocalTime->Value() + z - w;
-        const double day = std::floor(g);
-        EdGMTTime->SetValue(g - day);
-        EdGMTDate->SetDate(day);
+        const TDateTime g = AddDays(ComposeDateTime(EdLocalDate->GetDate(), EdLocalTime->Value()), z - w);
+        EdGMTTime->SetValue(TimeOf(g));
+        EdGMTDate->SetDate(DateOf(g));
     }
 }
 
 void TFormBsv32::BNowClick()
 {
     const TDateTime t = LocalClock();
-    const double day = std::floor(t);
     TimeEditGuard = true;
-    EdLocalDate->SetDate(day);
+    EdLocalDate->SetDate(DateOf(t));
     TimeEditGuard = false;
-    EdLocalTime->SetValue(t - day);
+    EdLocalTime->SetValue(TimeOf(t));
     // The time text may not change (same second): the GMT pair still follows.
     ChangeEmEditsDeTempo(EdLocalTime);
 }

@@ -51,8 +51,8 @@ void TFormBsv32::BCalcAstroDadosClick()
 
     auto add = [this](const std::string &l) { AddLine(MemoAstroDados, l); };
     add(body.Name + " " + S(EdGMTDate->text()) + " " + S(EdGMTTime->GetTimeText()) + " GMT");
-    add("GHA:" + AngleToStrDM1(gha, " -") + "  Dec:" + AngleToStrDM1(dec, "NS"));
-    add("LHA: " + AngleToStrDM1(lha, " -") + "  RA:" + RightAscensionToHMS(body.GetRA()));
+    add("GHA:" + HourAngleToStrDM1(gha) + "  Dec:" + AngleToStrDM1(dec, "NS"));
+    add("LHA: " + HourAngleToStrDM1(lha) + "  RA:" + RightAscensionToHMS(body.GetRA()));
     if (&body == Sol || &body == Lua)
         add("Semi-diameter: " + F41(body.GetSemiDiameter()) + "'");
     add("In assumed position:");

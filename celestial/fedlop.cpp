@@ -174,8 +174,8 @@ void TDlgEditLOP::ShowLOP()
     LHi->setText(Q(AngleToStrDM1(r.InstrumentAltitude, " -")));
     LLat->setText(Q(AngleToStrDM1(r.APLat, "NS")));
     LLon->setText(Q(AngleToStrDM1(r.APLon, "WE")));
-    LGHA->setText(Q(AngleToStrDM1(r.GHA, " -")));
-    LLHA->setText(Q(AngleToStrDM1(r.LHA, " -")));
+    LGHA->setText(Q(HourAngleToStrDM1(r.GHA)));
+    LLHA->setText(Q(HourAngleToStrDM1(r.LHA)));
     LHCalc->setText(Q(AngleToStrDM1(r.Hc, " -")));
     LDecl->setText(Q(AngleToStrDM1(r.Dec, "NS")));
     LSemiDiameter->setText(Q(F41(r.SemiDiameterCorr) + "'"));

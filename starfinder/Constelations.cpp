@@ -65,8 +65,8 @@ void TPosicionadorDeConstelacoes::SetDataHora(TDateTime ut)
     if (ut == m_cachedUT)
         return;
     m_cachedUT = ut;
-    const DateParts d = DecodeDate(ut);
-    const double hours = (ut - std::floor(ut)) * 24.0;
+    const DateParts d = DecodeDate(DateOf(ut));
+    const double hours = TimeOf(ut) * 24.0;
     double mean = 0, apparent = 0;
     bsv::SiderealTime(d.day, d.month, d.year, hours, mean, apparent);
     m_sidereal = apparent;

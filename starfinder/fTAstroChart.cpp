@@ -594,7 +594,7 @@ void TFormStarFinder::CalcAstrosVisiveis()
     const double lon = EdLongitude->Position();
     const TDateTime date = std::trunc(readGMTDate());
     const TDateTime time = EdGMTTime->Value();
-    const TDateTime ut = date + time;
+    const TDateTime ut = ComposeDateTime(date, time);
     const DateParts d = DecodeDate(date);
     const double hours = time * 24.0;
 
@@ -640,9 +640,9 @@ void TFormStarFinder::BNowClick()
 {
     const double tz = EdTimeZone->Value();
     CheckTimeZoneLongitude(EdLongitude->Position(), tz, this);
-    const TDateTime g = m_now() + tz / 24.0;
-    EdGMTDate->SetDate(std::trunc(g));
-    EdGMTTime->SetValue(Frac(g));
+    const TDateTime g = AddDays(m_now(), tz / 24.0);
+    EdGMTDate->SetDate(DateOf(g));
+    EdGMTTime->SetValue(TimeOf(g));
     CalcAstrosVisiveis();
 }
 
@@ -670,9 +670,9 @@ void TFormStarFinder::TmAgentAnimateAstrosFireEvent()
             if (CBCurrentSky->isChecked()) {
                 BNowClick();
             } else {
-                const TDateTime g = readGMTDate() + EdGMTTime->Value() + m_step;
-                EdGMTDate->SetDate(std::trunc(g));
-                EdGMTTime->SetValue(Frac(g));
+                const TDateTime g = AddDays(ComposeDateTime(readGMTDate(), EdGMTTime->Value()), m_step);
+                EdGMTDate->SetDate(DateOf(g));
+                EdGMTTime->SetValue(TimeOf(g));
                 CalcAstrosVisiveis();
             }
         } catch (...) {

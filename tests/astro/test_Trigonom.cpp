@@ -1,6 +1,7 @@
 // Degree trigonometry, Julian day, normalisation and the angle/time texts.
 #include "astro/Trigonom.h"
 
+#include "base/DateTime.h"
 #include "base/Errors.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,61 @@ TEST(Trigonom, QuadrantFModSignAndJulianDay)
     EXPECT_NEAR(JulianCenturies(1987, 4, 10, 0), -0.127296372348, 1e-12);
 }
 
+namespace {
+// The 367-times-year count, written out as the hand reference: exact from
+// 1801-03-01 to 2099-12-31 only.
+double JulianDay367(double y, double m, double d, double ut)
+{
+    return 367.0 * y - std::trunc(7.0 * (y + std::trunc((m + 9.0) / 12.0)) / 4.0) +
+           std::trunc(275.0 * m / 9.0) + d + 1721013.5 + ut / 24.0 - 0.5 * Sign(100.0 * y + m - 190002.5) +
+           0.5;
+}
+} // namespace
+
+// Inside 1801-03-01 .. 2099-12-31 the Julian day is the 367-times-year count
+// bit for bit, at any hour; every day of the range is swept.
+TEST(Trigonom, JulianDayIsTheOldCountInsideItsRange)
+{
+    const double hours[] = {0, 12, 7.3, 23.999999, 1.0 / 3600, -6, 30.5, -24, 48};
+    int days = 0;
+    for (int y = 1801; y <= 2099; ++y)
+        for (int m = (y == 1801 ? 3 : 1); m <= 12; ++m)
+            for (int d = 1; d <= DaysInMonth(y, m); ++d, ++days)
+                for (double h : hours)
+                    ASSERT_EQ(JulianDay(y, m, d, h), JulianDay367(y, m, d, h))
+                        << y << "-" << m << "-" << d << " " << h;
+    EXPECT_EQ(days, 109149); // 1801-03-01 is JD 2378920.5, 2099-12-31 is JD 2488068.5
+}
+
+// Outside that range the day is exact for every date of the proleptic
+// Gregorian calendar. Expected values: Python's date.toordinal() + 1721424.5,
+// confirmed by ERFA's cal2jd (1582-10-15, the first Gregorian day, is the
+// well-known 2299160.5). The old count was a day out before March 1800 and
+// after February 2100 (1750-06-01 gave 2360384.5, 2100-03-01 2488127.5).
+TEST(Trigonom, JulianDayOfEveryGregorianDate)
+{
+    const struct {
+        int y, m, d;
+        double hours, jd;
+    } cases[] = {
+        {2100, 3, 1, 0, 2488128.5},   {2100, 2, 28, 0, 2488127.5},
+        {1750, 6, 1, 0, 2360385.5},   {1800, 2, 28, 0, 2378554.5},
+        {1800, 3, 1, 0, 2378555.5},   {1801, 2, 28, 0, 2378919.5},
+        {1582, 10, 15, 0, 2299160.5}, {1, 1, 1, 0, 1721425.5},
+        {9999, 12, 31, 0, 5373483.5}, {1862, 9, 8, 1, 2401391.5 + 1.0 / 24},
+        {2400, 2, 29, 12, 2597701.0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(JulianDay(c.y, c.m, c.d, c.hours), c.jd) << c.y << "-" << c.m << "-" << c.d;
+    // A day past the end of its month runs on into the next.
+    EXPECT_EQ(JulianDay(2100, 2, 29, 0), 2488128.5);
+    for (double bad : {kNaN, kInf, 1.5})
+        EXPECT_THROW(JulianDay(bad, 1, 1, 0), MathError);
+    EXPECT_THROW(JulianDay(2000, 13, 1, 0), MathError);
+    EXPECT_THROW(JulianDay(2000, 0, 1, 0), MathError);
+    EXPECT_THROW(JulianDay(2000, 1, 1.5, 0), MathError);
+}
+
 TEST(Trigonom, AngleTexts)
 {
     struct Case {
@@ -256,11 +312,32 @@ TEST(Trigonom, AlmanacTexts)
     EXPECT_EQ(AngleToAlmanacStr(359.5), "359 30.0");
     EXPECT_EQ(AngleToAlmanacStr(12.99917), " 13 00.0");
     EXPECT_EQ(AngleToAlmanacStr(0), "  0 00.0");
+    // An hour angle reads 0 00.0 to 359 59.9: one that rounds to 360 is 0.
+    EXPECT_EQ(AngleToAlmanacStr(359.9993), "  0 00.0"); // 359°59.958'
+    EXPECT_EQ(AngleToAlmanacStr(360), "  0 00.0");
+    EXPECT_EQ(AngleToAlmanacStr(359.9990), "359 59.9"); // 359°59.94'
     EXPECT_EQ(DeclToAlmanacStr(5.0533), "N 5 03.2");
     EXPECT_EQ(DeclToAlmanacStr(-12.5), "S12 30.0");
     EXPECT_EQ(DeclToAlmanacStr(-0.99999), "S 1 00.0");
     EXPECT_EQ(DeclToAlmanacStr(-0.0001), "N 0 00.0"); // a zero has no sign
     EXPECT_EQ(DeclToAlmanacStr(-0.001), "S 0 00.1");
+}
+
+// GHA, LHA and SHA run 0..360: a value that rounds to 360°00.0' reads
+// 0°00.0'. Other angles keep their text, the carry at 59.95' included.
+TEST(Trigonom, HourAngleTexts)
+{
+    const struct {
+        double angle;
+        const char *text;
+    } cases[] = {
+        {359.9993, " 0°00.0' "}, {360.0, " 0°00.0' "},     {359.999, "359°59.9' "},
+        {12.99917, "13°00.0' "}, {359.9166, "359°55.0' "}, {0.0, " 0°00.0' "},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HourAngleToStrDM1(c.angle), c.text) << c.angle;
+    // An angle of another kind keeps its 360, as it always did.
+    EXPECT_EQ(AngleToStrDM1(359.9993, " -"), "360°00.0' ");
 }
 
 TEST(Trigonom, StrToAngleReadsTheSystemsAngleText)

@@ -1,7 +1,8 @@
 // The bodies' places and the sight reduction held against reference tables
 // computed with other libraries (tools/ephemeris-reference): every body at
 // 200 instants from 1990 to 2050 and at the instants of the window tests,
-// and Hc and Zn of every body for a set of observers.
+// and Hc and Zn of every body for a set of observers; and the places at
+// dates far from the present, over the years the help vouches for.
 #include "ReferenceEphemeris.h"
 #include "astro/PACalc.h"
 
@@ -50,6 +51,26 @@ struct Worst {
     }
 };
 
+// The program's place of a row's body at its instant less the row's, in
+// arcminutes.
+struct PlaceError {
+    const BodyClass *cls;
+    double gha, dec;
+};
+
+PlaceError ErrorOf(const RefPlace &r)
+{
+    TAstro *body = BodyNamed(r.body);
+    body->SetDateTime(r.when);
+    const BodyClass &c = ClassOf(body);
+    double dGha = AngleDiff(body->GHA, r.gha) * 60.0;
+    // Near the pole a GHA error is a small one on the sky: Polaris'
+    // hour angle is held as an arc of its parallel of declination.
+    if (&c == &Star && std::fabs(r.dec) > 80.0)
+        dGha *= std::cos(r.dec * M_PI / 180.0);
+    return {&c, dGha, (body->Dec - r.dec) * 60.0};
+}
+
 } // namespace
 
 TEST(ReferenceEphemeris, PlacesOfEveryBodyWithinItsTolerance)
@@ -59,16 +80,9 @@ TEST(ReferenceEphemeris, PlacesOfEveryBodyWithinItsTolerance)
     ASSERT_GE(places.size(), 200u * 67);
     std::map<const BodyClass *, Worst> gha, dec;
     for (const RefPlace &r : places) {
-        TAstro *body = BodyNamed(r.body);
-        body->SetDateTime(r.when);
-        const BodyClass &c = ClassOf(body);
-        double dGha = AngleDiff(body->GHA, r.gha) * 60.0;
-        // Near the pole a GHA error is a small one on the sky: Polaris'
-        // hour angle is held as an arc of its parallel of declination.
-        if (&c == &Star && std::fabs(r.dec) > 80.0)
-            dGha *= std::cos(r.dec * M_PI / 180.0);
-        gha[&c].Update(dGha, r.body + " " + r.ut);
-        dec[&c].Update((body->Dec - r.dec) * 60.0, r.body + " " + r.ut);
+        const PlaceError e = ErrorOf(r);
+        gha[e.cls].Update(e.gha, r.body + " " + r.ut);
+        dec[e.cls].Update(e.dec, r.body + " " + r.ut);
     }
     for (const BodyClass *c : {&Aries, &Sun, &Moon, &Planet, &Star}) {
         std::printf("worst %-7s GHA %.3f' (%s)  Dec %.3f' (%s)\n", c->name, gha[c].value,
@@ -123,4 +137,37 @@ TEST(ReferenceEphemeris, ComputedAltitudeAndAzimuthForEveryObserver)
                 zn.where.c_str());
     EXPECT_LE(hc.value, 0.2) << hc.where;
     EXPECT_LE(zn.value, 0.1) << zn.where;
+}
+
+// The years over which the help says the places keep the almanac's
+// precision, 1700 to 2300: within 0.1' for Aries, the Sun, the planets and
+// the stars, 0.3' for the Moon, as from 1990 to 2050 above. The table's
+// sample of years from 1 to 4000 (and its Moon every fifty years from 1500 to
+// 2500) is printed year by year: outside those years the Moon's truncated
+// series gives way first (about 0.45' by 1600 and 2400, 2' by 1000, 1.5' by
+// 3000).
+TEST(ReferenceEphemeris, PlacesHoldFrom1700To2300)
+{
+    CreateAstros();
+    const std::vector<RefPlace> places = LoadReferencePlaces("reference_dates.txt");
+    ASSERT_GE(places.size(), 21u * 4 * 67);
+    std::map<int, std::map<const BodyClass *, Worst>> byYear;
+    for (const RefPlace &r : places) {
+        const PlaceError e = ErrorOf(r);
+        Worst &w = byYear[StrToInt(r.ut.substr(0, 4))][e.cls];
+        w.Update(e.gha, r.body + " " + r.ut + " GHA");
+        w.Update(e.dec, r.body + " " + r.ut + " Dec");
+    }
+    for (auto &[year, worst] : byYear) {
+        std::printf("%4d:", year);
+        for (const BodyClass *c : {&Aries, &Sun, &Moon, &Planet, &Star})
+            if (worst.count(c))
+                std::printf("  %s %.3f'", c->name, worst[c].value);
+        std::printf("\n");
+        if (year < 1700 || year > 2300)
+            continue;
+        for (const BodyClass *c : {&Aries, &Sun, &Moon, &Planet, &Star})
+            EXPECT_LE(worst[c].value, c == &Moon ? 0.3 : 0.1) << worst[c].where;
+    }
+    EXPECT_TRUE(byYear.count(1700) && byYear.count(2300)); // the table reaches both ends
 }

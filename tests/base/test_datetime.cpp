@@ -3,6 +3,9 @@
 #include "base/FormatSettings.h"
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 using namespace bsv;
 
 TEST(DateTime, EncodeDecodeKnownDays)
@@ -36,6 +39,69 @@ TEST(DateTime, DecodingRoundsToMilliseconds)
     TDateTime almost = EncodeDate(2024, 2, 28) + 1.0 - 1e-10;
     EXPECT_EQ(DecodeDate(almost).day, 29);
     EXPECT_EQ(DecodeTime(almost).hour, 0);
+}
+
+namespace {
+// "yyyy-mm-dd hh:mm:ss.zzz" of a date-time, from the decoded parts.
+std::string Parts(TDateTime t)
+{
+    DateParts d;
+    TimeParts tm;
+    DecodeDateTime(t, d, tm);
+    char s[40];
+    std::snprintf(s, sizeof s, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day, tm.hour, tm.min,
+                  tm.sec, tm.msec);
+    return s;
+}
+} // namespace
+
+// Before 1899-12-30 the whole days count down and the time of day up:
+// moving a date-time by hours goes through a count that runs forward with
+// time. Expected instants by hand: 1862-09-08 is day -13627 (Python:
+// date(1899, 12, 30) - date(1862, 9, 8) is 13627 days).
+TEST(DateTime, AddDaysMovesTheInstantOnEitherSideOf1899)
+{
+    const TDateTime sep8 = EncodeDate(1862, 9, 8);
+    ASSERT_EQ(sep8, -13627.0);
+    const double hour = 1.0 / 24;
+    const struct {
+        TDateTime from;
+        double days;
+        const char *to;
+    } cases[] = {
+        {sep8, hour, "1862-09-08 01:00:00.000"},
+        {sep8, 23 * hour, "1862-09-08 23:00:00.000"},
+        {sep8, -hour, "1862-09-07 23:00:00.000"},
+        {sep8, 1.5, "1862-09-09 12:00:00.000"},
+        {ComposeDateTime(sep8, 22 * hour), 3 * hour, "1862-09-09 01:00:00.000"},
+        {-1.25, hour, "1899-12-29 07:00:00.000"},
+        {-1.75, 0.5, "1899-12-30 06:00:00.000"}, // across day 0
+        {0.25, -0.5, "1899-12-29 18:00:00.000"}, // and back
+        {36526.75, hour, "2000-01-01 19:00:00.000"},
+        {36526.0, -0.5, "1999-12-31 12:00:00.000"},
+        {0.0, -1e-17, "1899-12-30 00:00:00.000"}, // a count a hair below a whole day
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Parts(AddDays(c.from, c.days)), c.to) << c.from << " + " << c.days;
+    // From 1899-12-30 on it is the plain sum, bit for bit.
+    for (double t : {0.0, 0.25, 36526.0, 45000.123456})
+        for (double d : {1.0 / 24, 7.3 / 24, 1.5, 1.0 / 86400})
+            EXPECT_EQ(AddDays(t, d), t + d) << t << " + " << d;
+}
+
+// Date and time of day part and join again consistently whatever the sign;
+// a time that rounds to 24:00 is 0:00 of the next day, which before
+// 1899-12-30 is the whole day nearer zero.
+TEST(DateTime, DateAndTimeOfNegativeValues)
+{
+    for (TDateTime t : {-13627.0 - 5.0 / 24, -1.25, 0.25, 36526.75})
+        EXPECT_EQ(ComposeDateTime(DateOf(t), TimeOf(t)), t) << t;
+    EXPECT_EQ(Parts(-0.25), "1899-12-30 06:00:00.000"); // day 0 has no sign
+    EXPECT_EQ(Parts(AddDays(-0.25, 1.0 / 24)), "1899-12-30 07:00:00.000");
+    const double almostMidnight = (MSecsPerDay - 0.3) / MSecsPerDay;
+    EXPECT_EQ(Parts(ComposeDateTime(EncodeDate(1862, 9, 8), almostMidnight)), "1862-09-09 00:00:00.000");
+    EXPECT_EQ(Parts(ComposeDateTime(EncodeDate(1899, 12, 29), almostMidnight)), "1899-12-30 00:00:00.000");
+    EXPECT_EQ(Parts(ComposeDateTime(EncodeDate(2024, 2, 28), almostMidnight)), "2024-02-29 00:00:00.000");
 }
 
 TEST(DateTime, ImpossiblePartsThrow)

@@ -5,6 +5,7 @@
 // mouse and key events.
 #include "QtTyping.h"
 #include "astro/Astros.h"
+#include "base/TextCodec.h"
 #include "celestial/fBsv32.h"
 #include "celestial/fedlop.h"
 #include "chart/Dcarta.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -180,6 +182,32 @@ public:
     }
 
     QStringList MemoLines(QPlainTextEdit *m) const { return m->toPlainText().split(QLatin1Char('\n')); }
+
+    // The LOP dialog of a saved LOP, opened with "Edit selected LOP" on its
+    // row of the "Astronomical Position" page, read by see() and cancelled.
+    void SeeLopDialog(int row, const std::function<void(TDlgEditLOP &)> &see)
+    {
+        ShowPage(TFormBsv32::PageFix);
+        SelectGridRow(row);
+        TDlgEditLOP::SetRunner([&](TDlgEditLOP &d) {
+            d.show();
+            see(d);
+            Click(d.BCancel);
+            return d.result();
+        });
+        Click(w->BEditaLOP);
+        TDlgEditLOP::SetRunner(nullptr); // see() lives no longer than this call
+    }
+
+    // The saved LOPs as "Save LOP list" writes them to a file of the test's
+    // folder, line by line.
+    std::vector<std::string> SavedLopList(const QString &name)
+    {
+        const QString file = QDir(dir.path()).filePath(name);
+        prompts.expectText(PromptKind::SaveFile, file);
+        Click(w->BSaveLOPList);
+        return ReadTextFileLines(file.toStdString());
+    }
 
     // A computed and saved LOP of Aries seen from (lat, lon) at 2000-01-01 0h.
     void SaveAriesLop(double lat, double lon, double hs)

@@ -3,6 +3,7 @@
 // made with other libraries at hours of each of the three days: the Moon's
 // GHA, declination and horizontal parallax, and the GHA and declination of
 // Aries, the Sun and the four planets.
+#include "AlmanacPageText.h"
 #include "ReferenceEphemeris.h"
 #include "astro/Trigonom.h"
 #include "base/NumText.h"
@@ -19,31 +20,16 @@ using namespace bsv::test;
 
 namespace {
 
-// "ddd mm.m" as the almanac prints a GHA, or "Ndd mm.m" for a declination.
-double AlmanacAngle(std::string text)
-{
-    double sign = 1.0;
-    if (text[0] == 'N' || text[0] == 'S') {
-        sign = text[0] == 'S' ? -1.0 : 1.0;
-        text = text.substr(1);
-    }
-    const std::size_t dot = text.find('.');
-    const double minutes = StrToFloat(Trim(text.substr(dot - 2)));
-    return sign * (StrToFloat(Trim(text.substr(0, dot - 2))) + minutes / 60.0);
-}
-
 const std::vector<std::string> &RecordedPages()
 {
     static const auto lines = ReadTextFileLines(std::string(BSV_TEST_DATA) + "/celestial/almanac_2000-01-01.txt");
     return lines;
 }
 
-// The hour rows start after 6 header lines, 28 lines a day with the group
-// lines after hours 5, 11 and 17; the right page follows the left one (91
-// lines).
+// The right page follows the left one (91 lines).
 const std::string &Row(bool rightPage, int day, int hour)
 {
-    return RecordedPages().at((rightPage ? 91 : 0) + 6 + 28 * day + hour + (hour > 5) + (hour > 11) + (hour > 17));
+    return RecordedPages().at((rightPage ? 91 : 0) + HourRowLine(day, hour));
 }
 
 // The hours the reference table holds for the page.

@@ -1,6 +1,8 @@
 // The almanac page window driven as a user would: a date typed, the page
 // side chosen, "&Build page" clicked, the date moved on three days, fonts
 // chosen and the page printed into a PDF.
+#include "AlmanacPageText.h"
+#include "ReferenceEphemeris.h"
 #include "astro/Astros.h"
 #include "base/DateTime.h"
 #include "celestial/AlmanacPgMaker.h"
@@ -28,6 +30,7 @@
 #include <memory>
 
 using namespace bsv;
+using namespace bsv::test;
 
 namespace {
 
@@ -112,6 +115,131 @@ TEST_F(AlmanacWindow, BuildsEitherSideForTheTypedDate)
     click(w->BMakePages);
     EXPECT_EQ(w->MmPage->toPlainText(), PageText(EncodeDate(2000, 1, 1), false));
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+namespace {
+
+// "yyyy-mm-dd hh:00:00" of an hour of a page's day (0, 1 or 2) in the
+// reference table, from the page's first day.
+std::string UTOfRow(int year, int month, int firstDay, int day, int hour)
+{
+    return UTText(ComposeDateTime(EncodeDate(year, month, firstDay + day), hour / 24.0));
+}
+
+// A cell of a row, read back as degrees.
+double Cell(const std::string &row, std::size_t column)
+{
+    return AlmanacAngle(row.substr(column, 8));
+}
+
+// The Moon's v and d (arcminutes) between two hours of the reference table:
+// the excess of the hour's GHA change over 14°19', and the change of
+// declination.
+void ReferenceMoonVD(const std::string &before, const std::string &at, double &v, double &d)
+{
+    const RefPlace m0 = ReferencePlace(before, "Moon"), m1 = ReferencePlace(at, "Moon");
+    v = std::fmod(m1.gha - m0.gha + 360.0, 360.0) * 60.0 - (14 * 60 + 19);
+    d = std::fabs(m1.dec - m0.dec) * 60.0;
+}
+
+} // namespace
+
+// Both sides of the page of 08/09/1862, built in the window, held row by row
+// against the reference table (other libraries, tools/ephemeris-reference's
+// make_dates_reference.py): every hour of the three days for Aries, the
+// planets, the Sun and the Moon with its v, d and HP, and the stars' SHA and
+// declination at noon of the middle day. Before 1899-12-30 a date-time counts
+// its days down and its hours up, so each row's instant is worked out apart
+// from the day. Tolerances: the page's rounding (0.05') and the computation
+// (0.05', the Moon 0.3'); v and d are differences over an hour, 0.1'.
+TEST_F(AlmanacWindow, EveryRowOfAPageBefore1900IsThePlaceAtItsHour)
+{
+    typeDate("08/09/1862");
+    ASSERT_DOUBLE_EQ(w->EdDate->GetDate(), EncodeDate(1862, 9, 8));
+    click(w->BMakePages);
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+    const QStringList leftPage = w->MmPage->toPlainText().split('\n');
+    ASSERT_TRUE(leftPage[0].endsWith("1862 SEP. 8, 9, 10 (MON, TUE, WED)")) << leftPage[0].toStdString();
+    // ERFA's Aries at 1h is 1.84185 degrees, 1°50.51'.
+    EXPECT_EQ(leftPage[HourRowLine(0, 1)].toStdString().substr(0, 16), "    1 |   1 50.5");
+
+    const struct {
+        const char *body;
+        std::size_t gha, dec; // columns; no declination for Aries
+    } planets[] = {
+        {"Aries *", 8, 0}, {"Venus", 19, 28}, {"Mars", 39, 48}, {"Jupiter", 59, 68}, {"Saturn", 79, 88}};
+    for (int day = 0; day < 3; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            const std::string ut = UTOfRow(1862, 9, 8, day, hour);
+            const std::string row = leftPage[int(HourRowLine(day, hour))].toStdString();
+            for (const auto &c : planets) {
+                SCOPED_TRACE(ut + " " + c.body + ": " + row);
+                const RefPlace p = ReferencePlace(ut, c.body);
+                EXPECT_NEAR(AngleDiff(Cell(row, c.gha), p.gha) * 60.0, 0.0, 0.1);
+                if (c.dec != 0) {
+                    EXPECT_NEAR((Cell(row, c.dec) - p.dec) * 60.0, 0.0, 0.1);
+                }
+            }
+        }
+
+    click(w->RBSunMoonAndStars);
+    click(w->BMakePages);
+    const QStringList rightPage = w->MmPage->toPlainText().split('\n');
+    std::string before = "1862-09-07 23:00:00"; // the first row's v and d
+    for (int day = 0; day < 3; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            const std::string ut = UTOfRow(1862, 9, 8, day, hour);
+            const std::string row = rightPage[int(HourRowLine(day, hour))].toStdString();
+            SCOPED_TRACE(ut + ": " + row);
+            const RefPlace sun = ReferencePlace(ut, "Sun"), moon = ReferencePlace(ut, "Moon");
+            EXPECT_NEAR(AngleDiff(Cell(row, 8), sun.gha) * 60.0, 0.0, 0.1);
+            EXPECT_NEAR((Cell(row, 17) - sun.dec) * 60.0, 0.0, 0.1);
+            EXPECT_NEAR(AngleDiff(Cell(row, 28), moon.gha) * 60.0, 0.0, 0.35);
+            EXPECT_NEAR((Cell(row, 42) - moon.dec) * 60.0, 0.0, 0.35);
+            EXPECT_NEAR(StrToFloat(row.substr(56, 4)), moon.hp, 0.1);
+            double v = 0, d = 0;
+            ReferenceMoonVD(before, ut, v, d);
+            EXPECT_NEAR(StrToFloat(row.substr(37, 4)), v, 0.1);
+            EXPECT_NEAR(StrToFloat(row.substr(51, 4)), d, 0.1);
+            before = ut;
+        }
+    // The first row's v and d from the reference Moon at 7 September 23h
+    // (351.78927, S 3.14916) and 8 September 0h (6.30924, S 2.92810): v =
+    // 14.51997 x 60 - 859 = 12.198', "12.2"; d = 13.264', 0.014' from a
+    // rounding boundary, held to the rounding and 0.01'.
+    const std::string first = rightPage[int(HourRowLine(0, 0))].toStdString();
+    EXPECT_EQ(first.substr(37, 4), "12.2") << first;
+    EXPECT_NEAR(StrToFloat(first.substr(51, 4)), 13.264, 0.06) << first;
+
+    // Star k on the line of hour row k - 1 of the first day, a line left out
+    // after every fifth star: SHA = GHA - GHA of Aries at noon of 9 September.
+    const RefPlace aries = ReferencePlace("1862-09-09 12:00:00", "Aries *");
+    for (int k = 1; k <= StarCount; ++k) {
+        const std::string name = Estrelas[std::size_t(k - 1)]->Name;
+        const std::string line = rightPage[6 + (k - 1) + (k - 1) / 5].toStdString();
+        SCOPED_TRACE(name + ": " + line);
+        ASSERT_GE(line.size(), 92u);
+        EXPECT_EQ(Trim(line.substr(63, 11)), Trim(Utf8Left(name, 11)));
+        const RefPlace star = ReferencePlace("1862-09-09 12:00:00", name);
+        EXPECT_NEAR(AngleDiff(Cell(line, 75), star.gha - aries.gha) * 60.0, 0.0, 0.1);
+        EXPECT_NEAR((Cell(line, 84) - star.dec) * 60.0, 0.0, 0.1);
+    }
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+// An almanac's GHA runs 0°00.0' to 359°59.9'. The page of 30/08/1961 holds
+// the Sun at 1 September 12h, whose GHA is 359.99928 degrees by the
+// reference table: 359°59.957', which rounds to 360°00.0' and so reads
+// 0°00.0'.
+TEST_F(AlmanacWindow, AGhaThatRoundsTo360ReadsZero)
+{
+    ASSERT_NEAR(ReferencePlace("1961-09-01 12:00:00", "Sun").gha, 359.99928, 1e-5);
+    typeDate("30/08/1961");
+    click(w->RBSunMoonAndStars);
+    click(w->BMakePages);
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+    const QStringList page = w->MmPage->toPlainText().split('\n');
+    EXPECT_EQ(page[int(HourRowLine(2, 12))].toStdString().substr(0, 16), "   12 |   0 00.0");
 }
 
 TEST_F(AlmanacWindow, NextDateMovesThreeDaysAndLeavesThePage)

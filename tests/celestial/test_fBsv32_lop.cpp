@@ -538,3 +538,43 @@ TEST_F(CelestialWindow, NoHeightOfEyeGivesAZeroDipWithoutASign)
     ASSERT_GT(fields.size(), 6);
     EXPECT_EQ(fields[6], "  0.0"); // the "Dip" column
 }
+
+// A sight before 1900, its watch time typed as local date and time: 08/09/1862
+// 22:30:00 with the zone +3 and the watch 10 s fast is 09/09/1862 01:29:50
+// GMT (by hand). The saved LOP keeps both: the LOP dialog shows the local
+// date-time as typed, and the list file writes it so. Before 1899-12-30 a
+// date-time counts its days down and its hours up, so the local date and
+// time are joined as such, not added.
+TEST_F(CelestialWindow, ALopBefore1900KeepsItsLocalTime)
+{
+    Open();
+    SetSight("Aries *", EncodeDate(2000, 1, 1), 0, 40, 45, 39);
+    w->EdTimeZone->SetValue(3);
+    w->EdWatchError->setValue(10);
+    TabInto(w->EdLocalDate);
+    Type("08091862");
+    TabInto(w->EdLocalTime->Hours());
+    Type("223000");
+    ASSERT_EQ(w->EdLocalDate->GetDate(), EncodeDate(1862, 9, 8));
+    EXPECT_EQ(w->EdGMTDate->GetDate(), EncodeDate(1862, 9, 9));
+    EXPECT_EQ(w->EdGMTTime->GetTimeText(), "01:29:50");
+
+    Mark();
+    Click(w->BCalcLOP);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    EXPECT_TRUE(MemoLines(w->MemoLOP).contains("09/09/1862 01:29:50 GMT"))
+        << w->MemoLOP->toPlainText().toStdString();
+    Click(w->BSalvaReta);
+    SeeLopDialog(1, [](TDlgEditLOP &d) {
+        EXPECT_EQ(d.LLocal->text().toStdString(), "08/09/1862 22:30:00");
+        EXPECT_EQ(d.LGMTDate->text().toStdString(), "09/09/1862");
+        EXPECT_EQ(d.LGMTTime->text().toStdString(), " 1:29:50  ");
+    });
+
+    const auto lines = SavedLopList("1862.bll");
+    ASSERT_EQ(lines.size(), 2u);
+    const QStringList fields = QString::fromStdString(lines[1]).split(';');
+    ASSERT_GT(fields.size(), 2);
+    EXPECT_EQ(fields[1], "09/09/1862 01:29:50"); // "GMT Date"
+    EXPECT_EQ(fields[2], "08/09/1862 22:30:00"); // "Local Date"
+}

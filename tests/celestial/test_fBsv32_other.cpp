@@ -7,6 +7,8 @@
 #include "astro/Sextante.h"
 #include "astro/Trigonom.h"
 
+#include <algorithm>
+
 using namespace bsv;
 using namespace bsv::test;
 
@@ -371,4 +373,81 @@ TEST_F(CelestialWindow, SunPrecisionSwitch)
     EXPECT_FALSE(Sol->Precise);
     ClickBox(w->CBSolHighPrecision);
     EXPECT_TRUE(Sol->Precise);
+}
+
+// Dates outside 1801-03-01 .. 2099-12-31, typed into the window as a user
+// does, reported with "Object data": the place is that of the date shown,
+// against the reference table (tools/ephemeris-reference's
+// make_dates_reference.py, the proleptic Gregorian calendar of the date
+// edits). The Sun of 01/03/2100 12h has the declination 7.45214 S, 7°27.13'S
+// (the day after gives 7°04'); the Moon of 01/06/1750 12h is at GHA 41.67593,
+// Dec 16.39418 N. Tolerances: the text's rounding (0.05') and the
+// computation (0.05', the Moon 0.3').
+TEST_F(CelestialWindow, ObjectDataForDatesFarFromNowIsThePlaceOfTheDateShown)
+{
+    Open();
+    const struct {
+        const char *body, *date, *ut, *line;
+        double tolerance;
+    } cases[] = {
+        {"Sun", "01032100", "2100-03-01 12:00:00", "Sun 01/03/2100 12:00:00 GMT", 0.1},
+        {"Moon", "01061750", "1750-06-01 12:00:00", "Moon 01/06/1750 12:00:00 GMT", 0.35},
+        {"Sun", "01061750", "1750-06-01 12:00:00", "Sun 01/06/1750 12:00:00 GMT", 0.1},
+        {"Moon", "01032100", "2100-03-01 12:00:00", "Moon 01/03/2100 12:00:00 GMT", 0.35},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QStringList report = TypedBodyData(*this, c.body, c.date, "120000", "40000n", "000000w");
+        ASSERT_GE(report.size(), 2);
+        EXPECT_EQ(report[0], c.line);
+        const QString &l = report[1]; // "GHA:ddd°mm.m'   Dec:dd°mm.m'N"
+        const int dec = l.indexOf("  Dec:");
+        ASSERT_TRUE(l.startsWith("GHA:") && dec > 0) << l.toStdString();
+        const RefPlace p = ReferencePlace(c.ut, c.body);
+        EXPECT_NEAR(AngleDiff(StrToAngle(l.mid(4, dec - 4).toStdString()), p.gha) * 60.0, 0.0, c.tolerance);
+        EXPECT_NEAR((StrToAngle(l.mid(dec + 6).toStdString()) - p.dec) * 60.0, 0.0, c.tolerance);
+    }
+    // As an almanac of 2100 prints it (0.02' from a rounding boundary).
+    const QStringList sun = TypedBodyData(*this, "Sun", "01032100", "120000", "40000n", "000000w");
+    ASSERT_GE(sun.size(), 2);
+    EXPECT_TRUE(sun[1].endsWith("Dec: 7°27.1'S")) << sun[1].toStdString();
+}
+
+// GHA and LHA run 0°00.0' to 359°59.9': the Sun of 01/09/1961 12:00:00 GMT
+// has GHA 359.99928 (reference table), 359°59.957', which rounds to 360°00.0'
+// and so reads 0°00.0'; from 0°00.04'E its LHA is 359°59.997', read the same.
+// Dec 8.27168 N is 8°16.30'N. Object data, the LOP report and the LOP
+// dialog show them so.
+TEST_F(CelestialWindow, HourAnglesThatRoundTo360ReadZero)
+{
+    Open();
+    const RefPlace sun = ReferencePlace("1961-09-01 12:00:00", "Sun");
+    ASSERT_NEAR(sun.gha, 359.99928, 1e-5);
+    ASSERT_NEAR(sun.dec, 8.27168, 1e-5);
+    SetSight("Sun", EncodeDate(1961, 9, 1), 12, 40, -0.04 / 60, 58);
+    Mark();
+    Click(w->BCalcAstroDados);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    const QStringList data = MemoLines(w->MemoAstroDados);
+    ASSERT_GE(data.size(), 3);
+    EXPECT_EQ(data[1], QString::fromUtf8("GHA: 0°00.0'   Dec: 8°16.3'N"));
+    EXPECT_TRUE(data[2].startsWith(QString::fromUtf8("LHA:  0°00.0'   RA:"))) << data[2].toStdString();
+
+    Click(w->BCalcLOP);
+    ASSERT_EQ(ErrorSinceMark(), QString());
+    const QStringList lop = MemoLines(w->MemoLOP);
+    EXPECT_TRUE(lop.contains(QString::fromUtf8("GHA:  0°00.0'   Dec:  8°16.3'N")))
+        << lop.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(lop.begin(), lop.end(), [](const QString &l) {
+        return l.endsWith(QString::fromUtf8(" LHA:  0°00.0' "));
+    })) << lop.join('\n').toStdString();
+
+    Click(w->BSalvaReta);
+    QString gha, lha;
+    SeeLopDialog(1, [&](TDlgEditLOP &d) {
+        gha = d.LGHA->text();
+        lha = d.LLHA->text();
+    });
+    EXPECT_EQ(gha, QString::fromUtf8(" 0°00.0' "));
+    EXPECT_EQ(lha, QString::fromUtf8(" 0°00.0' "));
 }

@@ -1,5 +1,6 @@
 // The constellation tables and their placement in the sky.
 #include "AngleDiff.h"
+#include "ReferenceEphemeris.h"
 #include "astro/Astros.h"
 #include "astro/PACalc.h"
 #include "astro/Trigonom.h"
@@ -143,4 +144,20 @@ TEST(Positioner, ObserverOnTheEquatorGetsASky)
         }
     }
     EXPECT_EQ(onTheEquator, 3 * 24);
+}
+
+// Before 1899-12-30 a date-time counts its days down and its hours up: the
+// sky of 09/09/1862 12h is drawn with the sidereal time of that instant, the
+// GHA of Aries of the reference table (ERFA, tools/ephemeris-reference), not
+// that of another day or hour.
+TEST(Positioner, SiderealTimeOfAnInstantBefore1900)
+{
+    CreateAstros();
+    TPosicionadorDeConstelacoes pos;
+    for (const char *ut : {"1862-09-09 12:00:00", "1862-09-08 01:00:00", "1862-09-10 23:00:00"}) {
+        SCOPED_TRACE(ut);
+        pos.CalculaPosicoes(test::ParseUT(ut), 38.7, 9.1);
+        const double aries = test::ReferencePlace(ut, "Aries *").gha;
+        EXPECT_NEAR(test::AngleDiff(pos.SiderealTime() * 15.0, aries) * 60.0, 0.0, 0.05);
+    }
 }

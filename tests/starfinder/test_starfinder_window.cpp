@@ -109,8 +109,8 @@ struct StarFinderWindow : ::testing::Test {
     {
         w->EdLatitude->SetPosition(lat);
         w->EdLongitude->SetPosition(lon);
-        w->EdGMTDate->SetDate(std::trunc(ut));
-        w->EdGMTTime->SetValue(ut - std::trunc(ut));
+        w->EdGMTDate->SetDate(DateOf(ut));
+        w->EdGMTTime->SetValue(TimeOf(ut));
     }
     void click(QWidget *b) { QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
     void calculate() { click(w->BCalcAstrosVisiveis); }
@@ -354,6 +354,48 @@ TEST_F(StarFinderWindow, AnimationAdvancesByTheStepAtTheInterval)
     w->TmAgentAnimateAstros->Tick();
     EXPECT_EQ(w->EdGMTTime->GetTimeText(), "23:30:00");
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+// Before 1899-12-30 a date-time counts its days down and its hours up: the
+// animation steps through the hours as the calendar does (by hand: 08/09/1862
+// 23:30 and an hour is 09/09/1862 00:30), forwards and back, and across
+// 30/12/1899.
+TEST_F(StarFinderWindow, AnimationStepsThroughDatesBefore1900)
+{
+    placeAndInstant(Lat, Lon, ComposeDateTime(EncodeDate(1862, 9, 8), EncodeTime(23, 30, 0)));
+    calculate();
+    w->SpinAnimateQuant->setValue(1);
+    w->CBAnimateUnit->SetText("hours");
+    w->SpinAnimateFreq->setValue(5);
+    click(w->CBAnimateAstros);
+    ASSERT_TRUE(w->CBAnimateAstros->isChecked());
+    auto tick = [this] {
+        now += 5.0 / 86400.0;
+        w->TmAgentAnimateAstros->Tick();
+    };
+    const struct {
+        int step; // hours
+        const char *date, *time;
+    } steps[] = {{1, "09/09/1862", "00:30:00"},
+                 {1, "09/09/1862", "01:30:00"},
+                 {-3, "08/09/1862", "22:30:00"},
+                 {25, "09/09/1862", "23:30:00"}};
+    for (const auto &s : steps) {
+        w->SpinAnimateQuant->setValue(s.step);
+        tick();
+        EXPECT_EQ((w->EdGMTDate->text() + " " + w->EdGMTTime->GetTimeText()).toStdString(),
+                  std::string(s.date) + " " + s.time);
+    }
+    // Two days back from 31/12/1899 06:00 passes over day 0 into the days
+    // counted down, and two days on comes back.
+    placeAndInstant(Lat, Lon, EncodeDate(1899, 12, 31) + EncodeTime(6, 0, 0));
+    for (const auto &s : {std::pair{-48, "29/12/1899 06:00:00"}, std::pair{48, "31/12/1899 06:00:00"}}) {
+        w->SpinAnimateQuant->setValue(s.first);
+        tick();
+        EXPECT_EQ((w->EdGMTDate->text() + " " + w->EdGMTTime->GetTimeText()).toStdString(), s.second);
+    }
+    EXPECT_TRUE(w->CBAnimateAstros->isChecked());
+    EXPECT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
 }
 
 TEST_F(StarFinderWindow, CurrentSkyAndNowFollowTheClockAndTimeZone)

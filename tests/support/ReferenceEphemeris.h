@@ -1,7 +1,8 @@
 #pragma once
 // The reference tables of tests/data/astro, computed with other libraries by
 // tools/ephemeris-reference/make_reference.py: apparent places (GHA, Dec,
-// semidiameter, horizontal parallax) and sights (Hc, Zn for an observer).
+// semidiameter, horizontal parallax) and sights (Hc, Zn for an observer);
+// and by make_dates_reference.py: places at dates far from the present.
 // Expected values of the body and sight tests come from here, never from the
 // program's own computations.
 #include "AngleDiff.h"
@@ -46,7 +47,8 @@ inline std::vector<std::string> SplitFields(const std::string &line)
 inline TDateTime ParseUT(const std::string &s)
 {
     auto num = [&](std::size_t at, std::size_t n) { return StrToInt(s.substr(at, n)); };
-    return EncodeDate(num(0, 4), num(5, 2), num(8, 2)) + EncodeTime(num(11, 2), num(14, 2), num(17, 2));
+    return ComposeDateTime(EncodeDate(num(0, 4), num(5, 2), num(8, 2)),
+                           EncodeTime(num(11, 2), num(14, 2), num(17, 2)));
 }
 
 inline std::vector<std::vector<std::string>> ReadReferenceRows(const char *file, std::size_t fields)
@@ -62,11 +64,13 @@ inline std::vector<std::vector<std::string>> ReadReferenceRows(const char *file,
     return rows;
 }
 
-inline std::vector<RefPlace> LoadReferencePlaces()
+// The places table (1990-2050 and the window tests' instants), or the one of
+// far dates, "reference_dates.txt".
+inline std::vector<RefPlace> LoadReferencePlaces(const char *file = "reference_places.txt")
 {
     auto optional = [](const std::string &f) { return f == "-" ? std::nan("") : StrToFloat(f); };
     std::vector<RefPlace> out;
-    for (const auto &f : ReadReferenceRows("reference_places.txt", 6))
+    for (const auto &f : ReadReferenceRows(file, 6))
         out.push_back(
             {f[0], ParseUT(f[0]), f[1], StrToFloat(f[2]), StrToFloat(f[3]), optional(f[4]), optional(f[5])});
     return out;
@@ -81,13 +85,15 @@ inline std::vector<RefSight> LoadReferenceSights()
     return out;
 }
 
-// The row of one body at one instant of the places table.
+// The row of one body at one instant of the places tables.
 inline RefPlace ReferencePlace(const std::string &ut, const std::string &body)
 {
     static const std::vector<RefPlace> places = LoadReferencePlaces();
-    for (const RefPlace &p : places)
-        if (p.ut == ut && p.body == body)
-            return p;
+    static const std::vector<RefPlace> far = LoadReferencePlaces("reference_dates.txt");
+    for (const auto *table : {&places, &far})
+        for (const RefPlace &p : *table)
+            if (p.ut == ut && p.body == body)
+                return p;
     throw std::runtime_error("no reference place for " + body + " at " + ut);
 }
 

@@ -115,11 +115,11 @@ def delta_t(inst):
 
 
 class Instant:
-    def __init__(self, inst):
+    def __init__(self, inst, dt=None):
         y, mo, d, fd, jd0 = instant_parts(inst)
         self.inst = inst
         self.ut1 = (jd0, fd)
-        self.dt = delta_t(inst)
+        self.dt = delta_t(inst) if dt is None else dt
         self.tt = (jd0, fd + self.dt / 86400.0)
         self.gast = erfa.gst06a(*self.ut1, *self.tt)
         self.era = erfa.era00(*self.ut1)
