@@ -24,27 +24,26 @@ double refractionCorrection(double h)
 }
 } // namespace
 
-double TotalAltitudeCorrection(bool lowerLimb, bool artificialHorizon, double altitude,
-                               double &semiDiameterCorr, double &indexCorr, double &refraction,
-                               double &parallax, double &dip)
+TAltitudeCorrection TotalAltitudeCorrection(const TAstro &body, double hs, double indexError, double dip,
+                                            bool lowerLimb, bool artificialHorizon)
 {
-    if (!AstroAtual)
-        throw Error("No celestial body selected");
-    refraction = refractionCorrection(altitude);
-    parallax = AstroAtual->GetHorizParallax() * CosD(altitude);
-    semiDiameterCorr = AstroAtual->GetSemiDiameter();
+    TAltitudeCorrection c;
+    c.Altitude = artificialHorizon ? hs / 2 : hs;
+    c.Refraction = refractionCorrection(c.Altitude);
+    c.Parallax = body.GetHorizParallax() * CosD(c.Altitude);
+    c.SemiDiameter = body.GetSemiDiameter();
     if (!lowerLimb)
-        semiDiameterCorr = -semiDiameterCorr;
-    // IECorrection holds minus the index error; negating it again means a
-    // positive index error typed by the user is added to the altitude.
-    indexCorr = -IECorrection;
-    dip = DipCorrection;
+        c.SemiDiameter = -c.SemiDiameter;
+    c.Index = indexError;
+    c.Dip = dip;
     if (artificialHorizon) {
-        semiDiameterCorr = 0;
-        dip = 0;
-        indexCorr /= 2;
+        c.SemiDiameter = 0;
+        c.Dip = 0;
+        c.Index /= 2;
     }
-    return indexCorr + dip + (refraction + semiDiameterCorr + parallax) / 60.0;
+    c.Total = c.Index + c.Dip + (c.Refraction + c.SemiDiameter + c.Parallax) / 60.0;
+    c.Ho = c.Altitude + c.Total;
+    return c;
 }
 
 } // namespace bsv

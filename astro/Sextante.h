@@ -1,13 +1,15 @@
 #pragma once
-// Correction of a sextant (instrument) altitude into an observed altitude
-// for the current body (AstroAtual), and the observation values the
-// celestial window sets before each calculation.
+// Correction of a sextant (instrument) altitude into an observed altitude,
+// and the observation values the celestial window reads before each
+// calculation.
 namespace bsv {
 
-// Observation values, written by the celestial window before a calculation.
+class TAstro;
+
+// Observation values, as the celestial window last read them.
 extern double GMTDay, GMTMonth, GMTYear; // GMT date of the sight, whole numbers
 extern double GMTHours;                  // GMT time of day, hours
-extern double InstrumentAltitude;        // Hs, degrees (already halved for an artificial horizon)
+extern double InstrumentAltitude;        // Hs, degrees, as read (never halved)
 extern double IECorrection;              // minus the index error, degrees
 extern double DipCorrection;             // degrees, negative for a height of eye
 
@@ -25,17 +27,29 @@ constexpr double MaxAltitude = 90.0;
 constexpr double MaxArtificialHorizonAngle = 180.0;
 // The height of eye (for the dip) is never below the sea.
 
-// Total correction (degrees) to add to the altitude h (degrees) for
-// AstroAtual, whose position the caller has computed for the sight's time.
-// Outputs: semidiameter, refraction and parallax corrections in arcminutes;
-// index and dip corrections in degrees. Refraction by Bennett's formula;
-// the semidiameter is added for a lower limb and subtracted otherwise. With
-// an artificial horizon the semidiameter and dip corrections are 0 and the
-// index correction is halved.
-// Throws MathError where the refraction formula has no value (h = -4.4 or a
-// cotangent of a multiple of 180), and Error when no body is current.
-double TotalAltitudeCorrection(bool lowerLimb, bool artificialHorizon, double altitude,
-                               double &semiDiameterCorr, double &indexCorr, double &refraction,
-                               double &parallax, double &dip);
+// The parts of a sight's altitude correction. Refraction, semidiameter and
+// parallax corrections are in arcminutes, the rest in degrees.
+struct TAltitudeCorrection {
+    double Altitude = 0;     // the altitude corrected: Hs, halved with an artificial horizon
+    double SemiDiameter = 0; // added for a lower limb, subtracted for an upper one
+    double Refraction = 0;   // Bennett's formula, negative above the horizon
+    double Parallax = 0;     // the horizontal parallax times cos(Altitude)
+    double Index = 0;        // the index error as typed (added), halved with an artificial horizon
+    double Dip = 0;
+    double Total = 0; // Index + Dip + (Refraction + SemiDiameter + Parallax) / 60
+    double Ho = 0;    // the observed altitude: Altitude + Total
+};
+
+// Corrects the sextant altitude hs (degrees) of body, whose position the
+// caller has computed for the sight's time. indexError is the index error
+// in degrees as the user types it, dip the dip correction in degrees
+// (negative for a height of eye). With an artificial horizon hs is the angle
+// between the body and its reflection: it is halved, the semidiameter and
+// dip corrections are 0 and the index correction is halved. Reads and
+// changes no global: the same arguments give the same parts.
+// Throws MathError where the refraction formula has no value (an altitude
+// of -4.4 or a cotangent of a multiple of 180).
+TAltitudeCorrection TotalAltitudeCorrection(const TAstro &body, double hs, double indexError, double dip,
+                                            bool lowerLimb, bool artificialHorizon);
 
 } // namespace bsv

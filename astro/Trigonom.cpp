@@ -296,7 +296,9 @@ std::string angleText(double angle, std::string_view pair, int decimals, double 
     if (hourAngle)
         d = lessWholeTurn(d);
     // A value shown as 0°00.0' takes the first letter: a zero has no sign.
-    const char letter = pairLetter(pair, negative && !(d == 0 && showsZero(mins)));
+    // Nor has half a turn: the meridian of 180 is written west, as
+    // WrapLongitude keeps it, whichever side rounding left it on.
+    const char letter = pairLetter(pair, negative && !((d == 0 || d == 180) && showsZero(mins)));
     std::string s = FormatInt(static_cast<std::int64_t>(d), 2) + DegreeSign + mins + "'";
     if (letter)
         s += letter;
@@ -490,7 +492,7 @@ void GreatCircle(double lat1, double lon1, double lat2, double lon2,
     status = 1;
     try {
         const double c1 = 90.0 - lat1, c2 = 90.0 - lat2;
-        double dlon = lon2 - lon1;
+        const double dlon = LonDifference(lon2, lon1); // >= 0: the destination lies west
         const double cosD = CosD(c1) * CosD(c2) + SinD(c1) * SinD(c2) * CosD(dlon);
         distance = ArcCosD(cosD) * 60.0;
         course = 0;
@@ -512,8 +514,7 @@ void GreatCircle(double lat1, double lon1, double lat2, double lon2,
             t = sinDlon / v;
             w = ArcTanD(t);
         }
-        NormalizeAngle(dlon, 360.0);
-        if (dlon <= 180.0)
+        if (dlon >= 0)
             course = (t >= 0) ? w + 180.0 : w + 360.0;
         else
             course = (t >= 0) ? w : w + 180.0;
@@ -575,16 +576,14 @@ void RhumbLine(double lat1, double lon1, double lat2, double lon2,
         return;
     }
     try {
-        const double dlonW = FMod(DegToRad(lon2 - lon1), 2 * Pi);
-        const double dlonE = FMod(DegToRad(lon1 - lon2), 2 * Pi);
+        // The longitude made good eastward, the shorter way (negative: west);
+        // half a turn goes east.
+        const double dlonE = DegToRad(LonDifference(lon1, lon2));
+        CheckFinite(dlonE);
         const double dpsi = meridionalPart(lat2) - meridionalPart(lat1);
-        if (dlonW >= dlonE)
-            course = FMod(std::atan2(dlonE, dpsi), 2 * Pi);
-        else
-            course = FMod(std::atan2(-dlonW, dpsi), 2 * Pi);
-        course = RadToDeg(course);
+        course = RadToDeg(FMod(std::atan2(dlonE, dpsi), 2 * Pi));
         if (dlat < 1e-10) {
-            distance = RadToDeg(CosD(lat1) * std::min(dlonE, dlonW));
+            distance = RadToDeg(CosD(lat1) * std::fabs(dlonE));
         } else {
             // abs: a southward leg has cos(course) < 0 but a positive length.
             const double c = std::fabs(std::cos(DegToRad(course)));
@@ -600,27 +599,31 @@ void RhumbLine(double lat1, double lon1, double lat2, double lon2,
     }
 }
 
+void RhumbLinePosition(double lat1, double lon1, double distance, double course, double &lat2, double &lon2)
+{
+    const double f = distance / 60.0;
+    const double la2 = CheckFinite(lat1 + f * CosD(course));
+    const double dpsi = meridionalPart(la2) - meridionalPart(lat1);
+    double dlon;
+    if (std::fabs(CosD(course)) <= 1e-10) {
+        const double c = CosD(lat1);
+        if (c == 0)
+            throw MathError::divisionByZero();
+        dlon = f * SinD(course) / c;
+    } else {
+        dlon = RadToDeg(dpsi) * TanD(course);
+    }
+    const double lo2 = WrapLongitude(CheckFinite(lon1 - dlon));
+    lat2 = la2;
+    lon2 = lo2;
+}
+
 void RhumbLineDest(double lat1, double lon1, double distance, double course,
                    double &lat2, double &lon2, int &status)
 {
     status = 1;
     try {
-        const double f = distance / 60.0;
-        const double la2 = CheckFinite(lat1 + f * CosD(course));
-        const double dpsi = meridionalPart(la2) - meridionalPart(lat1);
-        double dlon;
-        if (std::fabs(CosD(course)) <= 1e-10) {
-            const double c = CosD(lat1);
-            if (c == 0)
-                throw MathError::divisionByZero();
-            dlon = f * SinD(course) / c;
-        } else {
-            dlon = RadToDeg(dpsi) * TanD(course);
-        }
-        const double lo2 = RadToDeg(FMod(DegToRad(lon1 - dlon) + Pi, 2 * Pi) - Pi);
-        CheckFinite(lo2);
-        lat2 = la2;
-        lon2 = lo2;
+        RhumbLinePosition(lat1, lon1, distance, course, lat2, lon2);
         status = 0;
     } catch (const MathError &) {
     }

@@ -169,9 +169,14 @@ void GreatCircleLatAt(double lat1, double lon1, double lat2, double lon2, double
 void RhumbLine(double lat1, double lon1, double lat2, double lon2,
                double &course, double &distance, int &status);
 
-// Position reached on a rhumb line; lon2 in [-180, 180). status 1 when the
-// computation fails (a latitude beyond a pole).
+// Position reached on a rhumb line; lon2 in (-180, 180]. status 1 (lat2 and
+// lon2 untouched) when the computation fails: a latitude at or beyond a
+// pole, a longitude past the largest double.
 void RhumbLineDest(double lat1, double lon1, double distance, double course,
                    double &lat2, double &lon2, int &status);
+// The same, throwing MathError where RhumbLineDest gives status 1: "Division
+// by zero" at a pole, "Invalid floating point operation" beyond one,
+// "Floating point overflow" for a longitude too far to hold.
+void RhumbLinePosition(double lat1, double lon1, double distance, double course, double &lat2, double &lon2);
 
 } // namespace bsv

@@ -225,7 +225,7 @@ void TAlmanacPageMaker::MakeSunMoonAndStarsPage(std::vector<std::string> &lines)
             if (hour == 12)
                 moonNoonSD[dayNo] = Lua->GetSemiDiameter();
             // v: the excess of the hourly GHA change over 14°19'.
-            const double v = (FMod(Lua->GHA - prevGHA, 360.0) - 15.0) * 60.0 + 41.0;
+            const double v = (LonDifference(Lua->GHA, prevGHA) - 15.0) * 60.0 + 41.0;
             const double d = std::fabs(Lua->Dec - prevDec) * 60.0;
             prevGHA = Lua->GHA;
             prevDec = Lua->Dec;

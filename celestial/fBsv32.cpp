@@ -579,15 +579,11 @@ void TFormBsv32::CheckObservedAltitude(double ho)
                 DegreeSign + " and 90" + DegreeSign);
 }
 
-TFormBsv32::TSightCorrection TFormBsv32::CorrectSight(bool lowerLimb, bool artificialHorizon)
+TAltitudeCorrection TFormBsv32::CorrectSight(const TAstro &body, bool lowerLimb, bool artificialHorizon)
 {
     CheckSextantAltitude(artificialHorizon);
-    if (artificialHorizon)
-        InstrumentAltitude = InstrumentAltitude / 2;
-    TSightCorrection c;
-    c.Total = TotalAltitudeCorrection(lowerLimb, artificialHorizon, InstrumentAltitude, c.SD, c.IE, c.Refraction,
-                                      c.Parallax, c.Dip);
-    c.Ho = InstrumentAltitude + c.Total;
+    const TAltitudeCorrection c = TotalAltitudeCorrection(body, InstrumentAltitude, -IECorrection,
+                                                          DipCorrection, lowerLimb, artificialHorizon);
     CheckObservedAltitude(c.Ho);
     return c;
 }
@@ -624,7 +620,7 @@ void TFormBsv32::CalcLOP()
         EdAltitude->setFocus();
         throw Error("Invalid sextant altitude (0\xC2\xB0" "00)");
     }
-    const TSightCorrection c = CorrectSight(lower, artificial);
+    const TAltitudeCorrection c = CorrectSight(body, lower, artificial);
     double hc = 0, lha = 0, intercept = 0, zn = 0;
     bool above = false;
     SightReduction(dec, gha, ApLat, ApLon, c.Ho, hc, lha, intercept, above, zn);
@@ -638,18 +634,18 @@ void TFormBsv32::CalcLOP()
     r.GMTMonth = std::int32_t(std::nearbyint(GMTMonth));
     r.GMTYear = std::int32_t(std::nearbyint(GMTYear));
     r.GMTHours = GMTHours;
-    r.InstrumentAltitude = InstrumentAltitude;
+    r.InstrumentAltitude = c.Altitude;
     r.LocalDateTime = ComposeDateTime(EdLocalDate->GetDate(), EdLocalTime->Value());
     r.TimeZone = EdTimeZone->Value();
     r.WatchError = EdWatchError->value();
-    r.IndexError = c.IE * 60;
+    r.IndexError = c.Index * 60;
     r.Dip = c.Dip * 60;
     r.TotalCorrection = c.Total * 60;
     r.Dec = dec;
     r.GHA = gha;
     r.LHA = lha;
     r.Hc = hc;
-    r.SemiDiameterCorr = c.SD;
+    r.SemiDiameterCorr = c.SemiDiameter;
     r.LowerLimb = lower;
     r.ArtificialHorizon = artificial;
     r.APLat = ApLat;
@@ -667,11 +663,12 @@ void TFormBsv32::CalcLOP()
         m.push_back(lower ? "Altitude of lower limb" : "Altitude of upper limb");
     if (artificial) {
         m.push_back("Correcting for artificial horizon.");
-        m.push_back("H.inst: " + AngleToStrDM1(InstrumentAltitude, " -"));
+        m.push_back("H.inst: " + AngleToStrDM1(c.Altitude, " -"));
     }
     m.push_back("Altitude corrections:");
-    m.push_back("Parallax:" + F41(c.Parallax) + "'  Refraction:" + F41(c.Refraction) + "'  SD:" + F41(c.SD) + "'");
-    m.push_back("Dip:" + F41(c.Dip * 60) + "'  IE:" + F41(c.IE * 60) + "'");
+    m.push_back("Parallax:" + F41(c.Parallax) + "'  Refraction:" + F41(c.Refraction) +
+                "'  SD:" + F41(c.SemiDiameter) + "'");
+    m.push_back("Dip:" + F41(c.Dip * 60) + "'  IE:" + F41(c.Index * 60) + "'");
     m.push_back("Total Altitude Correction:" + F41(c.Total * 60) + "'");
     m.push_back("H.corr: " + AngleToStrDM1(c.Ho, " -") + " LHA: " + HourAngleToStrDM1(lha));
     m.push_back("GHA: " + HourAngleToStrDM1(gha) + "  Dec: " + AngleToStrDM1(dec, "NS"));

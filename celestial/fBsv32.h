@@ -12,6 +12,7 @@
 // LOP), fBsv32Lops.cpp (saved LOPs, files, fix), fBsv32Other.cpp (body data,
 // meridian passage), fBsv32Plots.cpp (plots and hand-over).
 #include "astro/NavCalc.h"
+#include "astro/Sextante.h"
 #include "base/DateTime.h"
 #include "celestial/CelNavCalc.h"
 #include "celestial/CelestialLinks.h"
@@ -230,15 +231,9 @@ private:
     void CheckSextantAltitude(bool artificialHorizon);
     void CheckObservedAltitude(double ho);
     // The sight's altitude corrected, as the LOP and the meridian passage
-    // both take it: InstrumentAltitude checked, halved with an artificial
-    // horizon (it stays halved), the correction of TotalAltitudeCorrection
-    // added, and Ho checked.
-    struct TSightCorrection {
-        double Total = 0, Ho = 0;                     // degrees
-        double SD = 0, Refraction = 0, Parallax = 0; // arc minutes
-        double IE = 0, Dip = 0;                       // degrees
-    };
-    TSightCorrection CorrectSight(bool lowerLimb, bool artificialHorizon);
+    // both take it: InstrumentAltitude checked, corrected for body with the
+    // index error and dip last read, and Ho checked. Changes no global.
+    TAltitudeCorrection CorrectSight(const TAstro &body, bool lowerLimb, bool artificialHorizon);
 
     bool m_lopsFileLeftAsFound = false; // "LOPS.LST" could not be read, or its unread part not be kept aside
 };

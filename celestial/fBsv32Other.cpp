@@ -46,8 +46,9 @@ void TFormBsv32::BCalcAstroDadosClick()
     // The instrument reading the body would give: with the dip and index
     // error the window shows now.
     ReadDipAndIE();
-    double sd = 0, ie = 0, refr = 0, par = 0, dip = 0;
-    const double hi = hc - TotalAltitudeCorrection(CBLowerLimbOther->Checked(), false, hc, sd, ie, refr, par, dip);
+    const bool lower = CBLowerLimbOther->Checked();
+    const double hi =
+        hc - TotalAltitudeCorrection(body, hc, -IECorrection, DipCorrection, lower, false).Total;
 
     auto add = [this](const std::string &l) { AddLine(MemoAstroDados, l); };
     add(body.Name + " " + S(EdGMTDate->text()) + " " + S(EdGMTTime->GetTimeText()) + " GMT");
@@ -86,18 +87,18 @@ void TFormBsv32::CalcMeridianPassage()
     const double dec = Sol->GetDecl();
     const bool artificial = CBArtificialHorizonOther->isChecked();
     const bool lower = CBLowerLimbOther->Checked();
-    const TSightCorrection c = CorrectSight(lower, artificial);
+    const TAltitudeCorrection c = CorrectSight(*Sol, lower, artificial);
 
     add(S(EdGMTDate->text()) + "  " + HoursToHMS(h) + " GMT");
     if (!artificial) {
         add(lower ? "Using altitude of lower limb" : "Using altitude of upper limb");
     } else {
         add("Correcting for artificial horizon.");
-        add("H.inst: " + AngleToStrDM1(InstrumentAltitude, " -"));
+        add("H.inst: " + AngleToStrDM1(c.Altitude, " -"));
     }
     add("Altitude corrections:");
-    add("Par:" + F41(c.Parallax) + "'  Refr:" + F41(c.Refraction) + "'  SD:" + F41(c.SD) + "'  Dip:" +
-        F41(c.Dip * 60) + "'  IE:" + F41(c.IE * 60) + "'");
+    add("Par:" + F41(c.Parallax) + "'  Refr:" + F41(c.Refraction) + "'  SD:" + F41(c.SemiDiameter) +
+        "'  Dip:" + F41(c.Dip * 60) + "'  IE:" + F41(c.Index * 60) + "'");
     add("Total Altitude Correction:" + F41(c.Total * 60) + "'");
     add("Corrected Altitude:" + AngleToStrDM1(c.Ho, " -"));
     add("Equation of Time:" + AngleToStrDM1(e, "WE"));

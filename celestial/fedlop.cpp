@@ -3,7 +3,6 @@
 #include "astro/Trigonom.h"
 #include "base/Errors.h"
 #include "base/FormatSettings.h"
-#include "base/MathUtil.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 #include "widgets/Command.h"
@@ -236,15 +235,18 @@ void TDlgEditLOP::BTransportaRetaClick()
     const double cosLat = CosD(m_lop.APLat);
     if (IsZero(cosLat))
         throw MathError("Division by zero");
-    const double d = *dist / 60.0;
-    const double lat = m_lop.APLat + CosD(*dir) * d;
+    const double lat = m_lop.APLat + *dist / 60.0 * CosD(*dir);
     if (std::fabs(lat) > 90.0)
         throw Error("A LOP cannot be transported beyond a pole");
-    // Across 180 the longitude comes round to the other side; a move that
-    // overflows fails before the AP changes, rather than leaving it NaN.
-    const double dLon = CheckFinite(SinD(*dir) * d / cosLat);
-    m_lop.APLon = WrapLongitude(m_lop.APLon - dLon);
-    m_lop.APLat = lat;
+    // Along the rhumb line, the course the vessel steered. Across 180 the
+    // longitude comes round to the other side; a move that overflows fails
+    // before the AP changes, rather than leaving it NaN. At a pole every
+    // longitude names the same point: the AP keeps its own.
+    double newLat = lat, newLon = m_lop.APLon;
+    if (std::fabs(lat) < 90.0)
+        RhumbLinePosition(m_lop.APLat, m_lop.APLon, *dist, *dir, newLat, newLon);
+    m_lop.APLon = newLon;
+    m_lop.APLat = newLat;
     ShowLOP();
     const std::string msg = "LOP transported " + F41(*dist) + " NM in direction " + F41(*dir) + " T";
     prompter().Information(this, Q(msg));

@@ -429,13 +429,12 @@ TChartHit TLogCarta::ObjectAt(int X, int Y)
     if (!(E.PxPerDegLon > 0))
         return {};
     const double lon = E.MaxLon - X / E.PxPerDegLon, reach = 10 / E.PxPerDegLon;
-    const double t0 = std::max(-3.0, std::ceil((E.CenterLon - 180 - reach - lon) / 360));
-    const double t1 = std::min(3.0, std::floor((E.CenterLon + 180 + reach - lon) / 360));
-    for (double t = t0; t <= t1; ++t)
-        if (t != 0)
-            if (TChartHit h = ObjectAtPixel(int(std::lround(X - t * 360 * E.PxPerDegLon)), Y))
-                return h;
-    return {};
+    TChartHit found;
+    E.ForEachCopyNearCentre(lon, reach, [&](double shift) {
+        if (shift != 0 && !found)
+            found = ObjectAtPixel(int(std::lround(X - shift * E.PxPerDegLon)), Y);
+    });
+    return found;
 }
 
 TChartHit TLogCarta::ObjectAtPixel(int X, int Y)

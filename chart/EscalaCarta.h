@@ -89,6 +89,13 @@ public:
         const double d = PxPerDegLon > 0 ? HalfWidthPx / PxPerDegLon : 0;
         CopiesOf(Lon - d, Lon + d, true, f);
     }
+    // The shifts that bring Lon within half a turn and Reach degrees of the
+    // view's centre, where ViewLon keeps the pixels of what is drawn: the
+    // copies of the world in which a click at Lon may find an object.
+    template <class F> void ForEachCopyNearCentre(double Lon, double Reach, F &&f) const
+    {
+        CopiesWithin(CenterLon - 180 - Reach, CenterLon + 180 + Reach, Lon, Lon, true, f);
+    }
 
     // Degrees between labels and between ticks for a span (1/5/10/20 and S/10, 10' for 1).
     static int GridLabelStep(double LonSpan);
@@ -98,11 +105,16 @@ private:
     void RecalcSize(int W, int H);
     template <class F> void CopiesOf(double East, double West, bool Touching, F &f) const
     {
-        if (!std::isfinite(East) || !std::isfinite(West) || !std::isfinite(MinLon) || !std::isfinite(MaxLon))
+        CopiesWithin(MinLon, MaxLon, East, West, Touching, f);
+    }
+    template <class F>
+    static void CopiesWithin(double Min, double Max, double East, double West, bool Touching, F &f)
+    {
+        if (!std::isfinite(East) || !std::isfinite(West) || !std::isfinite(Min) || !std::isfinite(Max))
             return;
-        // Copy k meets the view when East + 360k <= MaxLon and West + 360k >=
-        // MinLon; inside it, when both hold strictly.
-        const double lo = (MinLon - West) / 360, hi = (MaxLon - East) / 360;
+        // Copy k meets Min..Max when East + 360k <= Max and West + 360k >=
+        // Min; inside it, when both hold strictly.
+        const double lo = (Min - West) / 360, hi = (Max - East) / 360;
         // Real longitudes need shifts of at most two turns either way; the
         // limit keeps absurd coordinates of a damaged file from looping.
         const double k0 = std::max(-3.0, Touching ? std::ceil(lo) : std::floor(lo) + 1);

@@ -301,10 +301,9 @@ void TFormRouteCalculator::ListGreatCirclePoints()
     const double LatIni = EdLatIni->Position(), LonIni = EdLonIni->Position();
     const double LatFin = EdLatFin->Position(), LonFin = EdLonFin->Position();
     const int n = EdNumPointsInRoute->value();
-    // The shorter way round: w westward, e eastward (longitudes west-positive);
-    // exactly 180 degrees goes east.
-    const double w = FMod(LonFin - LonIni, 360), e = FMod(LonIni - LonFin, 360);
-    const double dLon = w < e ? w : -e;
+    // The shorter way round (longitudes west-positive); exactly 180 degrees
+    // goes east.
+    const double dLon = -LonDifference(LonIni, LonFin);
     const double lonStep = dLon / (n + 1), latStep = (LatFin - LatIni) / (n + 1);
     double lat = LatIni, lon = LonIni;
     int status = 0;
@@ -318,7 +317,7 @@ void TFormRouteCalculator::ListGreatCirclePoints()
         if (status != 0)
             continue;
         if (lonStep != 0) {
-            lon = FMod(lon + lonStep + 180, 360) - 180;
+            lon = WrapLongitude(lon + lonStep);
             GreatCircleLatAt(LatIni, LonIni, LatFin, LonFin, lon, lat, status);
         } else {
             lat += latStep; // a leg along a meridian

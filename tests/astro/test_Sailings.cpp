@@ -1,11 +1,13 @@
 // Plane, great-circle and rhumb-line sailings.
 #include "astro/Trigonom.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 using namespace bsv;
 
@@ -170,6 +172,36 @@ TEST(Sailings, RhumbLineDest)
     EXPECT_EQ(lat2, 7);
     RhumbLineDest(80, 0, 600, 0, lat2, lon2, status); // exactly to the pole
     EXPECT_EQ(status, 1);
+    // Onto the meridian of 180 from either side: 600 NM along the equator is
+    // 10 degrees, and 180 is written west (positive) as everywhere else.
+    RhumbLineDest(0, 170, 600, 270, lat2, lon2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lon2, 180.0);
+    RhumbLineDest(0, -170, 600, 90, lat2, lon2, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lon2, 180.0);
+}
+
+// The throwing form says why a rhumb line has no end.
+TEST(Sailings, RhumbLinePositionNamesItsFailure)
+{
+    auto failure = [](double lat1, double lon1, double dist, double course) {
+        double lat2 = 7, lon2 = 7;
+        try {
+            RhumbLinePosition(lat1, lon1, dist, course, lat2, lon2);
+        } catch (const MathError &e) {
+            EXPECT_EQ(lat2, 7);
+            EXPECT_EQ(lon2, 7);
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(failure(80, 0, 1200, 10), "Invalid floating point operation"); // beyond the pole
+    EXPECT_EQ(failure(90, 0, 60, 180), "Division by zero");                  // from the pole
+    EXPECT_EQ(failure(89.5, 0, 1e308, 90), "Floating point overflow");
+    double lat2 = 0, lon2 = 0;
+    RhumbLinePosition(0, 179, 120, 270, lat2, lon2);
+    EXPECT_NEAR(lon2, -179, 1e-9);
 }
 
 TEST(Sailings, RhumbLineAndDestinationRoundTrip)
@@ -222,6 +254,19 @@ TEST(Sailings, LongitudesTheShorterWayRound)
     EXPECT_DOUBLE_EQ(WrapLongitude(190), -170);
     EXPECT_DOUBLE_EQ(WrapLongitude(-180), 180);
     EXPECT_DOUBLE_EQ(WrapLongitude(-179.9), -179.9);
+}
+
+// The meridian of 180 is written one way, west as WrapLongitude keeps it,
+// also when rounding left a longitude a hair east of it; a longitude that
+// shows any minutes east keeps its letter.
+TEST(Sailings, TheMeridianOf180IsWrittenWest)
+{
+    EXPECT_EQ(AngleToStrDM2(180, "WE"), "180°00.00'W");
+    EXPECT_EQ(AngleToStrDM2(-180, "WE"), "180°00.00'W");
+    EXPECT_EQ(AngleToStrDM2(-179.99999999999994, "WE"), "180°00.00'W");
+    EXPECT_EQ(AngleToStrDM1(-179.9999, "WE"), "180°00.0'W");
+    EXPECT_EQ(AngleToStrDM2(-179.9999, "WE"), "179°59.99'E");
+    EXPECT_EQ(AngleToStrDM1(-179.99, "WE"), "179°59.4'E");
 }
 
 TEST(Sailings, TheCopyOfALongitudeNearestAnother)

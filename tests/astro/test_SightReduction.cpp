@@ -176,51 +176,80 @@ TEST(SightReduction, AzimuthAgreesWithAtan2)
 
 TEST(AltitudeCorrection, SumsTheParts)
 {
-    FixedBody body(16.0, 57.0);
-    CurrentBody current(&body);
-    IECorrection = -2.0 / 60;  // index error +2' typed by the user
-    DipCorrection = -3.0 / 60;
-    double sd, ie, refr, par, dip;
-    const double total = TotalAltitudeCorrection(true, false, 10, sd, ie, refr, par, dip);
-    EXPECT_EQ(sd, 16.0);
-    EXPECT_NEAR(ie, 2.0 / 60, 1e-15);
-    EXPECT_NEAR(dip, -3.0 / 60, 1e-15);
-    EXPECT_NEAR(refr, -5.34, 0.01); // Bennett at 10 degrees
-    EXPECT_NEAR(par, 57 * std::cos(10 * M_PI / 180), 1e-12);
-    EXPECT_NEAR(total, ie + dip + (refr + sd + par) / 60, 1e-15);
+    const FixedBody body(16.0, 57.0);
+    // Index error +2' typed by the user (added), dip -3'.
+    TAltitudeCorrection c = TotalAltitudeCorrection(body, 10, 2.0 / 60, -3.0 / 60, true, false);
+    EXPECT_EQ(c.Altitude, 10);
+    EXPECT_EQ(c.SemiDiameter, 16.0);
+    EXPECT_NEAR(c.Index, 2.0 / 60, 1e-15);
+    EXPECT_NEAR(c.Dip, -3.0 / 60, 1e-15);
+    EXPECT_NEAR(c.Refraction, -5.34, 0.01); // Bennett at 10 degrees
+    EXPECT_NEAR(c.Parallax, 57 * std::cos(10 * M_PI / 180), 1e-12);
+    EXPECT_NEAR(c.Total, c.Index + c.Dip + (c.Refraction + c.SemiDiameter + c.Parallax) / 60, 1e-15);
+    // By hand: R0 = cot(10 + 7.31 / 14.4) = cot 10.507639 = 5.391505';
+    // refraction -(5.391505 - 0.06 sin(14.7 x 5.391505 + 13)) = -5.331552';
+    // parallax 57 cos 10 = 56.134042'; total 2 - 3 + (-5.331552 + 16 +
+    // 56.134042) = 65.802490', so Ho = 10 + 65.802490' = 11.0967082.
+    EXPECT_NEAR(c.Refraction, -5.331552, 1e-6);
+    EXPECT_NEAR(c.Total * 60, 65.802490, 1e-6);
+    EXPECT_NEAR(c.Ho, 11.0967082, 1e-7);
     // Upper limb subtracts the semidiameter.
-    TotalAltitudeCorrection(false, false, 10, sd, ie, refr, par, dip);
-    EXPECT_EQ(sd, -16.0);
-    // Artificial horizon: no semidiameter, no dip, half the index correction.
-    const double ah = TotalAltitudeCorrection(true, true, 10, sd, ie, refr, par, dip);
-    EXPECT_EQ(sd, 0);
-    EXPECT_EQ(dip, 0);
-    EXPECT_NEAR(ie, 1.0 / 60, 1e-15);
-    EXPECT_NEAR(ah, 1.0 / 60 + (refr + par) / 60, 1e-15);
+    EXPECT_EQ(TotalAltitudeCorrection(body, 10, 2.0 / 60, -3.0 / 60, false, false).SemiDiameter, -16.0);
+    // Artificial horizon: the angle read is twice the altitude; no
+    // semidiameter, no dip, half the index correction. By hand for 20
+    // degrees read: altitude 10, total 1 + (-5.331552 + 56.134042) =
+    // 51.802490', Ho 10.8633748.
+    const TAltitudeCorrection ah = TotalAltitudeCorrection(body, 20, 2.0 / 60, -3.0 / 60, true, true);
+    EXPECT_EQ(ah.Altitude, 10);
+    EXPECT_EQ(ah.SemiDiameter, 0);
+    EXPECT_EQ(ah.Dip, 0);
+    EXPECT_NEAR(ah.Index, 1.0 / 60, 1e-15);
+    EXPECT_NEAR(ah.Total, 1.0 / 60 + (ah.Refraction + ah.Parallax) / 60, 1e-15);
+    EXPECT_NEAR(ah.Total * 60, 51.802490, 1e-6);
+    EXPECT_NEAR(ah.Ho, 10.8633748, 1e-7);
     // Refraction vanishes at the zenith and grows towards the horizon.
-    TotalAltitudeCorrection(true, false, 90, sd, ie, refr, par, dip);
-    EXPECT_NEAR(refr, 0, 0.02);
-    TotalAltitudeCorrection(true, false, 0, sd, ie, refr, par, dip);
-    EXPECT_NEAR(refr, -34.5, 0.5);
+    EXPECT_NEAR(TotalAltitudeCorrection(body, 90, 0, 0, true, false).Refraction, 0, 0.02);
+    EXPECT_NEAR(TotalAltitudeCorrection(body, 0, 0, 0, true, false).Refraction, -34.5, 0.5);
     // Outside the formula's domain.
-    EXPECT_THROW(TotalAltitudeCorrection(true, false, -4.4, sd, ie, refr, par, dip), MathError);
-    IECorrection = DipCorrection = 0;
+    EXPECT_THROW(TotalAltitudeCorrection(body, -4.4, 0, 0, true, false), MathError);
+    EXPECT_THROW(TotalAltitudeCorrection(body, -8.8, 0, 0, true, true), MathError);
 }
 
-TEST(AltitudeCorrection, MoonLowerLimbAndNoBody)
+// The correction takes everything from its arguments: the window's
+// observation values and the current body play no part, none of them is
+// changed, and a second call with an artificial horizon halves the altitude
+// it is given once again, not the first call's half.
+TEST(AltitudeCorrection, TakesItsInputsAndChangesNoGlobal)
+{
+    CreateAstros();
+    const FixedBody body(16.0, 57.0);
+    CurrentBody current(Sol);
+    InstrumentAltitude = 33;
+    IECorrection = 0.5;
+    DipCorrection = -0.25;
+    const TAltitudeCorrection a = TotalAltitudeCorrection(body, 20, 2.0 / 60, -3.0 / 60, true, true);
+    const TAltitudeCorrection b = TotalAltitudeCorrection(body, 20, 2.0 / 60, -3.0 / 60, true, true);
+    for (const TAltitudeCorrection *c : {&a, &b}) {
+        EXPECT_EQ(c->Altitude, 10);
+        EXPECT_NEAR(c->Ho, 10.8633748, 1e-7);
+    }
+    EXPECT_EQ(a.Total, b.Total);
+    EXPECT_EQ(a.Ho, b.Ho);
+    EXPECT_EQ(InstrumentAltitude, 33);
+    EXPECT_EQ(IECorrection, 0.5);
+    EXPECT_EQ(DipCorrection, -0.25);
+    EXPECT_EQ(AstroAtual, Sol);
+    InstrumentAltitude = IECorrection = DipCorrection = 0;
+}
+
+TEST(AltitudeCorrection, MoonLowerLimb)
 {
     CreateAstros();
     Lua->CalcPosition(15, 3, 2001, 12);
-    CurrentBody current(Lua);
-    double sd, ie, refr, par, dip;
-    TotalAltitudeCorrection(true, false, 10, sd, ie, refr, par, dip);
-    EXPECT_GT(sd, 14.5);
-    EXPECT_LT(sd, 17);
-    EXPECT_NEAR(par / std::cos(10 * M_PI / 180), Lua->GetHorizParallax(), 1e-12);
-    EXPECT_GT(par / std::cos(10 * M_PI / 180), 53);
-    EXPECT_LT(par / std::cos(10 * M_PI / 180), 62);
-    {
-        CurrentBody none(nullptr);
-        EXPECT_THROW(TotalAltitudeCorrection(true, false, 10, sd, ie, refr, par, dip), Error);
-    }
+    const TAltitudeCorrection c = TotalAltitudeCorrection(*Lua, 10, 0, 0, true, false);
+    EXPECT_GT(c.SemiDiameter, 14.5);
+    EXPECT_LT(c.SemiDiameter, 17);
+    EXPECT_NEAR(c.Parallax / std::cos(10 * M_PI / 180), Lua->GetHorizParallax(), 1e-12);
+    EXPECT_GT(c.Parallax / std::cos(10 * M_PI / 180), 53);
+    EXPECT_LT(c.Parallax / std::cos(10 * M_PI / 180), 62);
 }

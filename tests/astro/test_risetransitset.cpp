@@ -149,11 +149,21 @@ TEST_F(RiseSet, CivilTwilight)
     }
 }
 
-// A failing computation must not leave the body with the twilight altitude.
-TEST_F(RiseSet, CivilTwilightRestoresStandardAltitudeAfterAFailure)
+// A twilight that fails (at a pole) leaves nothing behind: the body's next
+// rising and setting are those of its standard altitude, the same times as
+// before the failure. The Sun's standard altitude is -50': a semidiameter of
+// 16' and 34' of refraction at the horizon.
+TEST_F(RiseSet, RiseAndSetAfterAFailedTwilightUseTheStandardAltitude)
 {
-    EXPECT_THROW(CalcCivilTwilight(*Lua, 1, 1, 2024, 90.0, 0.0), MathError);
-    EXPECT_EQ(Lua->h0, 0.125);
+    const TRiseTransitSet before = Sol->CalcRiseTransitSet(21, 6, 2024, 50.0, 0.0, Sol->h0);
+    ASSERT_EQ(before.Status, RiseSetNormal);
+    EXPECT_THROW(CalcCivilTwilight(*Sol, 21, 6, 2024, 90.0, 0.0), MathError);
+    const TRiseTransitSet after = Sol->CalcRiseTransitSet(21, 6, 2024, 50.0, 0.0, Sol->h0);
+    EXPECT_EQ(after.Status, RiseSetNormal);
+    EXPECT_EQ(after.Rise, before.Rise);
+    EXPECT_EQ(after.Set, before.Set);
+    for (double t : {after.Rise, after.Set})
+        EXPECT_NEAR(AltitudeAt(*Sol, 2024, 6, 21, t, 50.0, 0.0), -50.0 / 60, 0.02);
 }
 
 // Near the poles the Sun and the Moon may cross the standard altitude once

@@ -6,6 +6,8 @@
 
 #include <QLineEdit>
 
+#include <cmath>
+
 using namespace bsv;
 using namespace bsv::test;
 
@@ -169,6 +171,82 @@ TEST_F(LopDialog, TransportMovesTheAssumedPositionAndLogsIt)
     EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, 4.26);
     EXPECT_EQ(w->Lops[0].Comments, "first\nLOP transported 60.0 NM in direction 90.0 T\n"
                                    "LOP transported 60.0 NM in direction  0.0 T");
+}
+
+// The transport moves the AP along the rhumb line the vessel steered.
+// By hand, for a course C and a distance d from latitude phi1: the latitude
+// changes by d cos C / 60 degrees; the longitude by dpsi tan C, where dpsi =
+// ln tan(45 + phi2 / 2) - ln tan(45 + phi1 / 2) (radians, shown in
+// degrees); due east or west the rhumb line is the parallel and the change
+// is d sec phi / 60.
+//   70 N, 120 NM on 045: phi2 = 70 + 1.414214 = 71.414214; dpsi = 1.8101541
+//     - 1.7354152 = 0.0747389 rad = 4.282226 deg = 4 16.934' E.
+//   60 N, 60 NM on 045: phi2 = 60.707107; dpsi = 1.3419089 - 1.3169579 =
+//     0.0249510 rad = 1.429584 deg = 1 25.775' E.
+//   80 N, 60 NM on 045: phi2 = 80.707107; dpsi = 2.5099287 - 2.4362461 =
+//     0.0736826 rad = 4.221702 deg = 4 13.302' E.
+//   45 N, 120 NM on 045: phi2 = 46.414214; dpsi = 0.9167218 - 0.8813736 =
+//     0.0353483 rad = 2.025306 deg = 2 01.518' E.
+//   60 N 179 30' W, 120 NM on 315: phi2 = 61.414214; dpsi = 1.3674149 -
+//     1.3169579 = 0.0504570 rad = 2.890971 deg west: 182.390971 W, which is
+//     177.609029 E = 177 36.542' E.
+//   70 N, 100 NM on 270: 100 / 60 / cos 70 = 4.873007 deg = 4 52.380' W,
+//     from 10 W to 14.873007 W = 14 52.380' W.
+// The old transport divided the departure by the cosine of the starting
+// latitude: 2.82, 0.45, 1.45, 1.05 and 1.80 NM off in the first five.
+TEST_F(LopDialog, TransportFollowsTheRhumbLine)
+{
+    struct Case {
+        double lat, lon;
+        const char *dist, *dir;
+        double lat2, lon2;
+        const char *latText, *lonText;
+    } cases[] = {
+        {70, 0, "120", "45", 71.414214, -4.282226, "71°24.9'N", " 4°16.9'E"},
+        {60, 0, "60", "45", 60.707107, -1.429584, "60°42.4'N", " 1°25.8'E"},
+        {80, 0, "60", "45", 80.707107, -4.221702, "80°42.4'N", " 4°13.3'E"},
+        {45, 0, "120", "45", 46.414214, -2.025306, "46°24.9'N", " 2°01.5'E"},
+        {60, 179.5, "120", "315", 61.414214, -177.609029, "61°24.9'N", "177°36.5'E"},
+        {70, 10, "100", "270", 70, 14.873007, "70°00.0'N", "14°52.4'W"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lat << " " << c.lon << " " << c.dist << " NM on " << c.dir);
+        w->Lops[0] = Lop();
+        w->Lops[0].APLat = c.lat;
+        w->Lops[0].APLon = c.lon;
+        Edit([&](TDlgEditLOP &d) {
+            d.PageControl->setCurrentIndex(2);
+            Type(d.EdTransDist, QString::fromLatin1(c.dist));
+            Type(d.EdTransDir, QString::fromLatin1(c.dir));
+            prompts.expect(PromptKind::Question, Answer::Yes);
+            Click(d.BTransportaReta);
+            EXPECT_EQ(d.LLat->text(), QString::fromUtf8(c.latText));
+            EXPECT_EQ(d.LLon->text(), QString::fromUtf8(c.lonText));
+            Click(d.BOK);
+        });
+        // Within 0.001 NM of the hand computation either way.
+        EXPECT_NEAR(w->Lops[0].APLat, c.lat2, 0.001 / 60);
+        EXPECT_NEAR(w->Lops[0].APLon, c.lon2, 0.001 / 60 / std::cos(c.lat2 * M_PI / 180));
+        EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, 4.26);
+        EXPECT_DOUBLE_EQ(w->Lops[0].Zn, 123.6);
+    }
+}
+
+// Right up to a pole: the AP reaches it, its longitude stays, and only a
+// further move is refused.
+TEST_F(LopDialog, TransportToThePoleItself)
+{
+    Edit([&](TDlgEditLOP &d) {
+        d.PageControl->setCurrentIndex(2);
+        Type(d.EdTransDist, "1800"); // 30 degrees north of 60 N
+        Type(d.EdTransDir, "0");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(d.LLat->text(), QString::fromUtf8("90°00.0'N"));
+        Click(d.BOK);
+    });
+    EXPECT_EQ(w->Lops[0].APLat, 90);
+    EXPECT_EQ(w->Lops[0].APLon, 10);
 }
 
 TEST_F(LopDialog, TransportErrorsAndCancelDiscardingMoves)

@@ -209,6 +209,30 @@ TEST_F(LegCalculator, GreatCircleAcrossTheDateLineStepsTheShortWayAndWraps)
     EXPECT_EQ(form->LTcGC->text(), U("   90.00°"));
 }
 
+// A leg ending on the meridian of 180 degrees: both lists end on the same
+// text for it, however the final longitude was typed. Along the parallel of
+// 40 N from 170 E to 180 is 10 degrees east in six steps of 1 40'.
+TEST_F(LegCalculator, BothListsNameTheMeridianOf180Alike)
+{
+    const QStringList lons = {U("170°00.00'E"), U("171°40.00'E"), U("173°20.00'E"), U("175°00.00'E"),
+                              U("176°40.00'E"), U("178°20.00'E"), U("180°00.00'W")};
+    for (const char *fin : {"180000e", "180000w"}) {
+        SCOPED_TRACE(fin);
+        Enter("40000n", "170000e", "40000n", fin);
+        Calculate();
+        EXPECT_EQ(form->LTcRL->text(), U("   90.00°"));
+        EXPECT_EQ(Column(form->GridRLRoute, 2), lons);
+        EXPECT_EQ(Column(form->GridRLRoute, 1), QStringList(7, U("40°00.00'N")));
+        EXPECT_EQ(Column(form->GridGCRoute, 2), lons);
+        EXPECT_EQ(Column(form->GridGCRoute, 1).back(), U("40°00.00'N"));
+    }
+    // Westward onto it from 170 W: the same text.
+    Enter("40000n", "170000w", "40000n", "180000e");
+    Calculate();
+    EXPECT_EQ(Column(form->GridRLRoute, 2).back(), U("180°00.00'W"));
+    EXPECT_EQ(Column(form->GridGCRoute, 2).back(), U("180°00.00'W"));
+}
+
 TEST_F(LegCalculator, GreatCircleGridFollowsTheCircle)
 {
     // 30 degrees of longitude in three steps on the circle from 40 N 70 W to

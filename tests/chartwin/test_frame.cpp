@@ -75,10 +75,14 @@ TEST(ChartWindowFrame, ScrollBarsMoveTheCentreInTenthsOfADegree)
     win.show();
     TFormCartaNav &w = win.w();
     // West-positive longitudes: the right end of the bar is 180 degrees east.
+    w.ScrollLon->setValue(1790);
+    EXPECT_DOUBLE_EQ(w.ViewCenterLon, -179.0);
+    EXPECT_EQ(w.LLonC->text(), "179°00.00'E");
     w.ScrollLon->setValue(1800);
     EXPECT_DOUBLE_EQ(w.ViewCenterLon, -180.0);
     EXPECT_DOUBLE_EQ(w.Carta->Escala().CenterLon, -180.0);
-    EXPECT_TRUE(w.LLonC->text().endsWith("E")) << w.LLonC->text().toStdString();
+    // The meridian of 180 reads one way, from either end of the bar.
+    EXPECT_EQ(w.LLonC->text(), "180°00.00'W");
     w.ScrollLat->setValue(-125);
     EXPECT_DOUBLE_EQ(w.ViewCenterLat, 12.5);
     EXPECT_EQ(w.LLatC->text(), "12°30.00'N");
