@@ -13,7 +13,11 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace bsv {
 
@@ -53,6 +57,126 @@ bool StayOnTopWindowShown()
 
 namespace {
 
+// The width a title bar needs for the whole title under the usual window
+// managers, none of which says what it draws: the title in the largest of
+// their usual title fonts (12 points, bold), plus a square of the bar's
+// height for each of the window's icon, a menu button and the minimise,
+// maximise and close buttons (some managers draw those a box does not ask
+// for), plus the frame's borders and the spacing around the title.
+int TitleBarWidth(const QString &title)
+{
+    QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    const QFontMetrics fm(font);
+    const int bar = fm.height() + 8;
+    return fm.horizontalAdvance(title) + 5 * bar + 32;
+}
+
+// The room for the title, put across a dialog's layout.
+class TitleRoom : public QSpacerItem {
+public:
+    explicit TitleRoom(int width) : QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed) {}
+};
+
+TitleRoom *TitleRoomIn(QLayout &layout)
+{
+    for (int i = 0; i < layout.count(); ++i)
+        if (auto *room = dynamic_cast<TitleRoom *>(layout.itemAt(i)))
+            return room;
+    return nullptr;
+}
+
+// Whether the layout sets its window's minimum size each time it is
+// activated, over any minimum width given to the window itself.
+bool LayoutSetsMinimumSize(const QLayout &layout)
+{
+    switch (layout.sizeConstraint()) {
+    case QLayout::SetFixedSize:
+    case QLayout::SetMinimumSize:
+    case QLayout::SetMinAndMaxSize:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A message box, or a dialog whose layout sets its minimum size, takes its
+// size from the layout when shown: the room for the title goes into the
+// layout as an empty item across it. Another dialog gets a minimum width,
+// unless it has a fixed size of its own making (drawn for that size, it
+// keeps it). Called again as the dialog is shown, for the dialogs that build
+// their layout only then (an input box does): each time the room is made to
+// fit the title of the moment, and put in once.
+void FitTitle(QDialog &dialog)
+{
+    const int need = TitleBarWidth(dialog.windowTitle());
+    QLayout *layout = dialog.layout();
+    if (layout && (qobject_cast<QMessageBox *>(&dialog) || LayoutSetsMinimumSize(*layout))) {
+        const QMargins m = layout->contentsMargins();
+        const int width = need - m.left() - m.right();
+        if (TitleRoom *room = TitleRoomIn(*layout)) {
+            room->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+            layout->invalidate();
+            return;
+        }
+        auto *room = new TitleRoom(width);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+            return;
+        }
+        if (auto *column = qobject_cast<QBoxLayout *>(layout);
+            column && (column->direction() == QBoxLayout::TopToBottom || column->direction() == QBoxLayout::BottomToTop)) {
+            column->addItem(room);
+            return;
+        }
+        delete room;
+    }
+    if (dialog.minimumWidth() < need && dialog.maximumWidth() >= need)
+        dialog.setMinimumWidth(need);
+}
+
+// Where a prompt opens: centred over the window that raised it, inside the
+// part of its screen the window manager leaves to windows. The prompt's
+// frame is not drawn yet; it is taken to be as wide as the raiser's, which
+// the same manager drew. The position is given as the program's own, so
+// that every manager keeps it: left to place a box transient for the whole
+// program (see below), some put it over the middle of all the program's
+// windows, or at the top of the screen.
+// Returns the top left corner of the prompt's frame.
+QPoint PlaceOver(const QWidget &prompt, const QWidget &raiser)
+{
+    const QRect raiserFrame = raiser.frameGeometry();
+    const QRect raiserInside = raiser.geometry();
+    const QMargins frame(raiserInside.left() - raiserFrame.left(), raiserInside.top() - raiserFrame.top(),
+                         raiserFrame.right() - raiserInside.right(), raiserFrame.bottom() - raiserInside.bottom());
+    QRect box(QPoint(), prompt.size().grownBy(frame));
+    box.moveCenter(raiserFrame.center());
+    if (const QScreen *screen = raiser.screen()) {
+        const QRect area = screen->availableGeometry();
+        box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() + 1 - box.width())));
+        box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() + 1 - box.height())));
+    }
+    return box.topLeft();
+}
+
+// Opens a prompt over its raiser unless the program put it somewhere itself;
+// returns where its frame is to be, if the program or this put it there.
+std::optional<QPoint> OpenOverRaiser(QWidget &prompt)
+{
+    if (prompt.testAttribute(Qt::WA_Moved))
+        return prompt.pos();
+    QWidget *raiser = prompt.parentWidget() ? prompt.parentWidget()->window() : nullptr;
+    if (!raiser || !raiser->isVisible() || raiser->isMinimized())
+        return std::nullopt;
+    const QPoint frame = PlaceOver(prompt, *raiser);
+    // The window's frame, not its inside: the manager puts the frame it
+    // draws there, as it does for the program's windows, and says so right.
+    // (Given the inside, one of them (icewm) reports the window a title
+    // bar's height off where it put it.)
+    prompt.windowHandle()->setFramePosition(frame);
+    return frame;
+}
+
 // Keeps a prompt within the user's reach while it is up.
 // - On top because a stay-on-top window is shown, it is made transient for
 //   the whole program rather than for the window that raised it: some window
@@ -67,16 +191,46 @@ namespace {
 //   stay-on-top tool window.
 class KeepPromptInReach : public QObject {
 public:
-    using QObject::QObject;
+    explicit KeepPromptInReach(QDialog *prompt) : QObject(prompt), m_prompt(prompt) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == m_window) {
+            // The prompt's window is about to be mapped, the prompt itself
+            // shown and sized (a message box takes its size only as it is
+            // shown): the position given now is the one the manager sees.
+            if (event->type() == QEvent::Show)
+                m_asked = OpenOverRaiser(*m_prompt);
+            else if (event->type() == QEvent::Expose && m_window->isExposed())
+                m_asked.reset(); // placed; from now on moved by the user only
+            return false;
+        }
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
+        case QEvent::Move:
+            // Where the manager put the prompt as it mapped it. Some (metacity)
+            // keep a modal box off the window that has the focus when a
+            // stay-on-top window overlaps it, and send it to the edge of the
+            // screen, whether it was put over its raiser or where the program
+            // opens it (the screen's middle): asked once more, they leave it
+            // where it was asked for.
+            // (A frame drawn other than guessed moves the box a little; the
+            // manager's own placing moves it far.)
+            if (event->spontaneous() && m_asked && (w->pos() - *m_asked).manhattanLength() > 48) {
+                w->move(*m_asked);
+                m_asked.reset();
+            }
+            break;
         case QEvent::Show:
             // The window exists and is not mapped yet: the transient parent
-            // given now is the one the window manager sees.
+            // given now is the one the window manager sees. The layout is
+            // complete by now, including one built as the dialog is shown.
             if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && w->windowHandle())
                 w->windowHandle()->setTransientParent(nullptr);
+            FitTitle(*m_prompt);
+            if (QLayout *layout = m_prompt->layout())
+                layout->activate();
+            WatchWindow(w->windowHandle());
             break;
         case QEvent::Hide:
             // Whatever the program takes for the active window at this moment:
@@ -103,48 +257,24 @@ public:
         }
         return false;
     }
-};
 
-// The width a title bar needs for the whole title under the usual window
-// managers, none of which says what it draws: the title in the largest of
-// their usual title fonts (12 points, bold), plus a square of the bar's
-// height for each of the window's icon, a menu button and the minimise,
-// maximise and close buttons (some managers draw those a box does not ask
-// for), plus the frame's borders and the spacing around the title.
-int TitleBarWidth(const QString &title)
-{
-    QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    const QFontMetrics fm(font);
-    const int bar = fm.height() + 8;
-    return fm.horizontalAdvance(title) + 5 * bar + 32;
-}
-
-// A message box, or a dialog whose layout fixes its size, takes its size from
-// the layout when shown: the room for the title goes into the layout as an
-// empty item across it. Another dialog gets a minimum width, unless it has a
-// fixed size of its own making (drawn for that size, it keeps it).
-void FitTitle(QDialog &dialog)
-{
-    const int need = TitleBarWidth(dialog.windowTitle());
-    QLayout *layout = dialog.layout();
-    if (layout && (qobject_cast<QMessageBox *>(&dialog) || layout->sizeConstraint() == QLayout::SetFixedSize)) {
-        const QMargins m = layout->contentsMargins();
-        auto *room = new QSpacerItem(need - m.left() - m.right(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
-            grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+private:
+    // The window changes when the prompt's flags change once it exists.
+    void WatchWindow(QWindow *window)
+    {
+        if (window == m_window)
             return;
-        }
-        if (auto *column = qobject_cast<QBoxLayout *>(layout);
-            column && (column->direction() == QBoxLayout::TopToBottom || column->direction() == QBoxLayout::BottomToTop)) {
-            column->addItem(room);
-            return;
-        }
-        delete room;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window)
+            window->installEventFilter(this);
     }
-    if (dialog.minimumWidth() < need && dialog.maximumWidth() >= need)
-        dialog.setMinimumWidth(need);
-}
+
+    QDialog *m_prompt;
+    QPointer<QWindow> m_window;
+    std::optional<QPoint> m_asked; // the frame's place, until the prompt is first on the screen
+};
 
 // What a prompt needs once, before it is first shown: no minimise and
 // maximise buttons (unless its window exists: changing a window's flags then

@@ -61,7 +61,10 @@ bool StayOnTopWindowShown();
 // StayOnTopWindowShown(), on top and stacked above every window of the
 // program, not only above its owner; without minimise and maximise buttons,
 // put back on the screen if it is minimised all the same; wide enough for its
-// whole title under the usual window managers; and once answered, the focus
+// whole title under the usual window managers (also when the dialog builds
+// its layout only as it is shown); opened centred over the window that
+// raised it, or where the program put it, and kept there by a manager that
+// would place it elsewhere; and once answered, the focus
 // goes back to its owner's window. Every box and modal dialog of the program
 // goes through it (QtPrompter's, the show-once warning, the program's own
 // dialogs); the dialog should be owned by PromptOwner(parent). The boxes a

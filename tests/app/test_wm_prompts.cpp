@@ -1,10 +1,12 @@
-// The boxes the user must answer, under a real window manager (openbox and
-// icewm, each on an X server of the test's own): stacked above every
-// stay-on-top window of the program whichever window raised them, their
-// whole title in their title bar, and the focus back on the window that
-// raised them once answered. The program's windows show in a second copy of
+// The boxes the user must answer, under a real window manager (openbox,
+// icewm and metacity, each on an X server of the test's own): opened over
+// the window that raised them, stacked above every stay-on-top window of the
+// program whichever window raised them, their whole title in their title
+// bar, and the focus back on the window that raised them once answered. The program's windows show in a second copy of
 // this test program inside the session: the tests registered with
 // AddXSessionTest below run there.
+#include "../gps/NmeaText.h"
+#include "../serial/PtyPair.h"
 #include "QtTyping.h"
 #include "XSession.h"
 #include "support_program.h"
@@ -12,6 +14,7 @@
 #include "app/AppWindows.h"
 #include "celestial/fBsv32.h"
 #include "celestial/fedlop.h"
+#include "chartwin/fchbsv32.h"
 #include "chartwin/fNavCalculator.h"
 #include "gps/fgpsxf.h"
 #include "settings/DlgShowOnceMsg.h"
@@ -20,12 +23,14 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -41,11 +46,14 @@ namespace {
 // ---------------------------------------------------------------- inside the session
 
 // The program's windows over a start-up folder and settings of their own,
-// asking with the real boxes: the celestial window at the top left, the GPS
-// window (stay on top) at its right, and the leg calculator (stay on top, as
-// it opens) opened last over the celestial window's right part.
+// asking with the real boxes: the celestial window at the top left, the
+// chart window at its right, the GPS window (stay on top) over the celestial
+// window's right edge, and the leg calculator (stay on top, as it opens)
+// opened last over the celestial window's right part. A receiver on a
+// pseudo-terminal stands in for COM1.
 struct Desk {
     QTemporaryDir dir;
+    bsvtest::PtyPair receiver;
     std::unique_ptr<TAppWindows> windows;
     TFormBsv32 *cel = nullptr;
     QWidget *legs = nullptr;
@@ -54,10 +62,15 @@ struct Desk {
     {
         TPRegistry::SetStoreFile(QDir(dir.path()).filePath("registry.conf"));
         SetStartupDir(dir.path().toStdString() + "/");
+        receiver.SetEnv(1);
         windows = CreateProgramWindows();
         cel = &windows->Celestial();
         legs = FormRouteCalculator;
         cel->move(0, 0);
+        ShowActive(cel);
+        QWidget &chart = windows->Chart();
+        chart.move(cel->frameGeometry().right() + 1, 0);
+        ShowActive(&chart);
         ShowActive(cel);
         QWidget &gps = windows->Gps();
         gps.move(cel->frameGeometry().right() - 120, 520);
@@ -69,6 +82,7 @@ struct Desk {
     {
         windows.reset();
         TPRegistry::SetStoreFile(QString());
+        unsetenv("BSV_COM1");
     }
 };
 
@@ -84,16 +98,40 @@ struct Seen {
     bool active = false, stacked = false;
     std::vector<QString> beneath; // stay-on-top windows stacked above the box
     std::vector<QString> covered; // other windows of the program stacked above it
+    QRect frame;                  // the box with its frame, on the screen
+    QString raiser;               // the window that raised it
+    QRect raiserFrame;            // that window with its frame
+    QRect workArea;               // the screen less the manager's panels
+    int slack = 8;                // pixels off the centred place allowed
 };
 
-// Looks at a box once the window manager made it the active window.
-Seen Look(QDialog &box)
+// A window with the frame the manager put around it.
+QRect FrameOnScreen(unsigned long window) { return XScreenRect(window) + XFrameExtents(window); }
+
+// Looks at a box raised by `raiser` once the window manager made it the
+// active window.
+Seen Look(QDialog &box, QWidget *raiser)
 {
     Seen s;
     s.title = box.windowTitle();
     s.flags = box.windowFlags();
     const unsigned long id = box.winId();
     s.active = WaitUntil([&] { return XActiveWindow() == id; });
+    // Where it stays: a manager may still move it once it is active.
+    QRect before;
+    WaitUntil(
+        [&] {
+            const QRect now = FrameOnScreen(id);
+            const bool settled = now == before;
+            before = now;
+            QThread::msleep(100);
+            return settled;
+        },
+        3000);
+    s.frame = before;
+    s.raiser = raiser->windowTitle();
+    s.raiserFrame = FrameOnScreen(raiser->winId());
+    s.workArea = XWorkArea();
     const std::vector<unsigned long> stacking = XStacking();
     const auto at = [&](unsigned long w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
     s.stacked = at(id) < std::ssize(stacking);
@@ -107,8 +145,10 @@ Seen Look(QDialog &box)
     return s;
 }
 
-// Runs act(); each box it raises is looked at, then answered with answer().
-std::vector<Seen> Boxes(const std::function<void()> &act, const std::function<void(QDialog &)> &answer)
+// Runs act() of `raiser`; each box it raises is looked at, then answered
+// with answer().
+std::vector<Seen> Boxes(QWidget *raiser, const std::function<void()> &act,
+                        const std::function<void(QDialog &)> &answer)
 {
     std::vector<Seen> seen;
     QPointer<QDialog> last;
@@ -120,7 +160,7 @@ std::vector<Seen> Boxes(const std::function<void()> &act, const std::function<vo
             return;
         last = box;
         poll.stop();
-        seen.push_back(Look(*box));
+        seen.push_back(Look(*box, raiser));
         answer(*box);
         if (last && last->isVisible()) // never leave the program waiting
             last->done(QDialog::Rejected);
@@ -200,9 +240,51 @@ bool ShowsWholeTitle(const QImage &bar, const Ink &title)
     return false;
 }
 
+// Where a box centred over its raiser's frame lies, moved inside the work
+// area where it would stick out of it.
+QRect CentredOver(const QRect &raiser, const QSize &box, const QRect &workArea)
+{
+    QRect r(QPoint(), box);
+    r.moveCenter(raiser.center());
+    r.moveLeft(std::max(workArea.left(), std::min(r.left(), workArea.right() + 1 - r.width())));
+    r.moveTop(std::max(workArea.top(), std::min(r.top(), workArea.bottom() + 1 - r.height())));
+    return r;
+}
+
+// Over the window that raised it: where the box would be centred over it
+// (kept inside the work area), give or take the difference between the
+// frame the program guesses before the box is shown (the raiser's) and the
+// frame the manager draws around a box. (The LOP dialog opens in the middle
+// of the screen instead: see InTheMiddle.)
+void ExpectOverItsRaiser(const Seen &s)
+{
+    ASSERT_FALSE(s.frame.isEmpty());
+    ASSERT_FALSE(s.raiserFrame.isEmpty());
+    const QRect want = CentredOver(s.raiserFrame, s.frame.size(), s.workArea);
+    const QPoint off = s.frame.topLeft() - want.topLeft();
+    const auto rect = [](const QRect &r) {
+        return QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+    };
+    EXPECT_TRUE(std::abs(off.x()) <= s.slack && std::abs(off.y()) <= s.slack)
+        << "the box opened at " << rect(s.frame) << ", not over " << s.raiser.toStdString() << " at "
+        << rect(s.raiserFrame) << " (centred: " << rect(want) << ")";
+}
+
+// A dialog the program opens in the middle of the work area: centred as it
+// is before the manager frames it, so off by up to half the frame's height
+// (metacity's frame adds 47 pixels).
+Seen InTheMiddle(Seen s)
+{
+    s.raiser = "the work area";
+    s.raiserFrame = s.workArea;
+    s.slack = 24;
+    return s;
+}
+
 void ExpectInFrontAndWhole(const Seen &s)
 {
     SCOPED_TRACE(s.title.toStdString());
+    ExpectOverItsRaiser(s);
     EXPECT_TRUE(s.active) << "the box never became the active window";
     EXPECT_TRUE(s.stacked) << "the box is not in the window manager's stacking";
     EXPECT_TRUE(s.beneath.empty()) << "stacked beneath " << s.beneath.front().toStdString();
@@ -225,7 +307,7 @@ std::vector<Seen> Answered(Desk &desk, QWidget *owner, const std::function<void(
                            const std::function<void(QDialog &)> &answer)
 {
     ShowActive(desk.legs);
-    std::vector<Seen> seen = Boxes(act, answer);
+    std::vector<Seen> seen = Boxes(owner, act, answer);
     EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == owner->winId(); }))
         << "the focus did not come back to " << owner->windowTitle().toStdString();
     return seen;
@@ -293,7 +375,8 @@ const bool showOnce = AddXSessionTest("InXSession", "WarningsQuestionAndLopDialo
     });
     EXPECT_EQ(dialog.size(), 1u);
     seen.insert(seen.end(), question.begin(), question.end());
-    seen.insert(seen.end(), dialog.begin(), dialog.end());
+    for (const Seen &s : dialog)
+        seen.push_back(InTheMiddle(s));
     for (const Seen &s : seen)
         ExpectInFrontAndWhole(s);
 });
@@ -313,7 +396,7 @@ std::vector<Seen> AnsweredFrom(QWidget *focus, QWidget *owner, const std::functi
                                const std::function<void(QDialog &)> &answer)
 {
     ShowActive(focus);
-    std::vector<Seen> seen = Boxes(act, answer);
+    std::vector<Seen> seen = Boxes(owner, act, answer);
     EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == owner->winId(); }))
         << "the focus did not come back to " << owner->windowTitle().toStdString();
     return seen;
@@ -324,7 +407,7 @@ void SaveLop(Desk &desk)
 {
     TFormBsv32 &cel = *desk.cel;
     SetTimeZoneWarningSight(cel);
-    const auto seen = Boxes([&] { Click(cel.BCalcLOP); }, [](QDialog &d) {
+    const auto seen = Boxes(&cel, [&] { Click(cel.BCalcLOP); }, [](QDialog &d) {
         auto *w = qobject_cast<TFormShowMsgOnce *>(&d);
         ASSERT_NE(w, nullptr);
         ClickButton(w->BitBtn1);
@@ -352,6 +435,30 @@ const bool gpsBox = AddXSessionTest("InXSession", "ErrorBoxOfTheGpsWindow", [] {
     auto &gps = desk.windows->Gps();
     const std::vector<Seen> seen = Answered(desk, &gps, [&] { Click(gps.BSaveLastPosition); }, ClickOk);
     ASSERT_EQ(seen.size(), 1u);
+    ExpectInFrontAndWhole(seen[0]);
+});
+
+// The input box of the GPS window, which builds its layout as it is shown:
+// "New track.." once the receiver gave a fix asks "New GPS track" (cancelled).
+const bool inputBox = AddXSessionTest("InXSession", "InputBoxOfTheGpsWindow", [] {
+    Desk desk;
+    auto &gps = desk.windows->Gps();
+    if (!gps.PanelGPSSettings->isVisible())
+        ClickButton(gps.BGPSSettings);
+    QTest::mouseClick(gps.CBComOpen, Qt::LeftButton, {}, QPoint(6, gps.CBComOpen->height() / 2));
+    ASSERT_TRUE(gps.GpsInterface1->ComOpen());
+    desk.receiver.Write(bsvtest::Nmea("GPRMC,101530,A,0030.00,N,00045.00,W,5.0,090.0,141226,,,A"));
+    ASSERT_TRUE(WaitUntil([&] { return gps.PositionCount >= 1; }));
+    const std::vector<Seen> seen = Answered(desk, &gps, [&] { ClickButton(gps.BBeginNewTrack); }, [](QDialog &d) {
+        auto *input = qobject_cast<QInputDialog *>(&d);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->labelText(), "Track Name");
+        auto *buttons = d.findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        ClickButton(buttons->button(QDialogButtonBox::Cancel));
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "New GPS track");
     ExpectInFrontAndWhole(seen[0]);
 });
 
@@ -399,7 +506,7 @@ const bool saveDialog = AddXSessionTest("InXSession", "SaveDialogAndItsOverwrite
         name->setText(existing);
         auto *buttons = d.findChild<QDialogButtonBox *>("buttonBox");
         ASSERT_NE(buttons, nullptr);
-        inner = Boxes([&] { ClickButton(buttons->button(QDialogButtonBox::Save)); }, [](QDialog &box) {
+        inner = Boxes(&d, [&] { ClickButton(buttons->button(QDialogButtonBox::Save)); }, [](QDialog &box) {
             auto *m = qobject_cast<QMessageBox *>(&box);
             ASSERT_NE(m, nullptr);
             ClickButton(m->button(QMessageBox::Yes));
@@ -446,6 +553,7 @@ TEST_P(UnderAWindowManager, BoxesAreInFrontWholeAndGiveTheFocusBack)
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager,
                          ::testing::Values(Manager{"openbox", "openbox", {}}, Manager{"icewm", "icewm", {}},
+                                           Manager{"metacity", "metacity", {}},
                                            Manager{"openbox_large_titles", "openbox",
                                                    {{"rc.xml", LargeTitleFont}}}),
                          [](const ::testing::TestParamInfo<Manager> &m) { return std::string(m.param.name); });

@@ -125,7 +125,16 @@ bool XSession::StartManager(const QString &windowManager, const std::vector<std:
     m_manager = Helper(env);
     m_manager->setProcessChannelMode(QProcess::MergedChannels);
     m_manager->setStandardOutputFile(QDir(m_home.path()).filePath("wm.log"));
-    m_manager->start(windowManager, windowManager == "openbox" ? QStringList{"--sm-disable"} : QStringList{});
+    if (windowManager == "metacity") {
+        // metacity keeps its settings behind a session bus: it gets one of
+        // its own, and no accessibility bus, which nothing here answers.
+        env.insert("NO_AT_BRIDGE", "1");
+        env.insert("GSETTINGS_BACKEND", "memory");
+        m_manager->setProcessEnvironment(env);
+        m_manager->start("dbus-run-session", {"--", "metacity", "--sm-disable", "--no-composite"});
+    } else {
+        m_manager->start(windowManager, windowManager == "openbox" ? QStringList{"--sm-disable"} : QStringList{});
+    }
     if (!m_manager->waitForStarted(10000)) {
         m_error = windowManager + " did not start";
         return false;
@@ -192,6 +201,14 @@ QMargins XFrameExtents(unsigned long window)
     if (v.size() != 4)
         return {};
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3])); // left, right, top, bottom
+}
+
+QRect XWorkArea()
+{
+    const std::vector<unsigned long> v = Property({"-root"}, "_NET_WORKAREA");
+    if (v.size() < 4)
+        return {};
+    return QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3]));
 }
 
 QRect XScreenRect(unsigned long window)

@@ -25,10 +25,11 @@ namespace bsv::test {
 
 class XSession {
 public:
-    // Starts Xvfb (1280 x 1024) and the window manager ("openbox" or
-    // "icewm"), with the manager's settings files from `settings`: file
-    // name (relative to the manager's settings folder) and text; none for its
-    // stock settings. Waits until the manager runs the screen.
+    // Starts Xvfb (1280 x 1024) and the window manager ("openbox", "icewm"
+    // or "metacity", the last on a session bus of its own), with the
+    // manager's settings files from `settings`: file name (relative to the
+    // manager's settings folder) and text; none for its stock settings.
+    // Waits until the manager runs the screen.
     explicit XSession(const QString &windowManager,
                       const std::vector<std::pair<QString, QString>> &settings = {});
     // Stops the manager and the server (they also die with the test program).
@@ -70,6 +71,7 @@ std::vector<unsigned long> XStacking();      // _NET_CLIENT_LIST_STACKING, botto
 unsigned long XActiveWindow();                // _NET_ACTIVE_WINDOW, 0 for none
 QMargins XFrameExtents(unsigned long window); // _NET_FRAME_EXTENTS: the frame around the window
 QRect XScreenRect(unsigned long window);      // the window's own area on the screen
+QRect XWorkArea();                            // _NET_WORKAREA of the first desktop
 // The title bar as the window manager draws it: the band of the frame above
 // the window, taken from the screen.
 QImage XTitleBar(unsigned long window);
