@@ -33,9 +33,12 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime &out);
 TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 // The date-time moved by a span of days (any sign; fractions are hours,
 // minutes and seconds). Every addition of time to a date-time goes through
-// here: a plain sum is right only from 1899-12-30 on, because before it the
-// whole days and the time of day count in opposite directions (-1.25 + 1/24
-// would be 05:00 of 1899-12-29, not 07:00). The value is taken as a count of
+// here, and a time of day is put on a date with ComposeDateTime: a plain sum
+// is right only from 1899-12-30 on, because before it the whole days and the
+// time of day count in opposite directions (-1.25 + 1/24 would be 05:00 of
+// 1899-12-29, not 07:00). Only whole days added to a whole date (a calendar's
+// or an almanac page's day) may be a plain sum: a date has no time to count
+// the wrong way. The value is taken as a count of
 // days from 1899-12-30 00:00 running forward with the time, moved, and
 // written back as a date-time.
 TDateTime AddDays(TDateTime t, double days);

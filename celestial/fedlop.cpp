@@ -40,6 +40,32 @@ QLabel *AddRow(QFormLayout *f, const char *caption)
     return l;
 }
 
+// Where a transport of distance NM in direction (degrees true) takes an AP.
+// Along the rhumb line, the course the vessel steered. Across 180 the
+// longitude comes round to the other side; a move past a pole, or one that
+// overflows, fails before the AP changes, rather than leaving it NaN. At a
+// pole every longitude names the same point: an AP that reaches one keeps
+// its own. From a pole every direction is the same: away from it along the
+// meridian the AP's longitude names (180 from the North Pole, 000 from the
+// South Pole); any other leaves on a rhumb line that winds round the pole
+// without end, and has no longitude to arrive at.
+void TransportedAP(double lat, double lon, double distance, double direction, double &newLat, double &newLon)
+{
+    const double arrival = lat + distance / 60.0 * CosD(direction);
+    if (std::fabs(arrival) > 90.0)
+        throw Error("A LOP cannot be transported beyond a pole");
+    newLat = arrival;
+    newLon = lon;
+    if (IsZero(CosD(lat))) {
+        if (!IsZero(SinD(direction)) || arrival == lat)
+            throw Error(lat > 0 ? "From the North Pole a LOP can only be transported in direction 180"
+                                : "From the South Pole a LOP can only be transported in direction 000");
+        return;
+    }
+    if (std::fabs(arrival) < 90.0)
+        RhumbLinePosition(lat, lon, distance, direction, newLat, newLon);
+}
+
 } // namespace
 
 void TDlgEditLOP::SetRunner(Runner r) { RunnerSlot() = std::move(r); }
@@ -232,19 +258,8 @@ void TDlgEditLOP::BTransportaRetaClick()
         EdTransDir->setFocus();
         throw Error("Invalid angle format");
     }
-    const double cosLat = CosD(m_lop.APLat);
-    if (IsZero(cosLat))
-        throw MathError("Division by zero");
-    const double lat = m_lop.APLat + *dist / 60.0 * CosD(*dir);
-    if (std::fabs(lat) > 90.0)
-        throw Error("A LOP cannot be transported beyond a pole");
-    // Along the rhumb line, the course the vessel steered. Across 180 the
-    // longitude comes round to the other side; a move that overflows fails
-    // before the AP changes, rather than leaving it NaN. At a pole every
-    // longitude names the same point: the AP keeps its own.
-    double newLat = lat, newLon = m_lop.APLon;
-    if (std::fabs(lat) < 90.0)
-        RhumbLinePosition(m_lop.APLat, m_lop.APLon, *dist, *dir, newLat, newLon);
+    double newLat = 0, newLon = 0;
+    TransportedAP(m_lop.APLat, m_lop.APLon, *dist, *dir, newLat, newLon);
     m_lop.APLon = newLon;
     m_lop.APLat = newLat;
     ShowLOP();

@@ -184,7 +184,7 @@ void TFormCartaNav::TrackDateChange(bool Final)
     if (date == 0) // an empty or unreadable date keeps the time it had
         return;
     TDateTime &t = Final ? TrackTimeFinal : TrackTimeInicial;
-    t = TimeOf(t) + date;
+    t = ComposeDateTime(date, TimeOf(t));
     AdjustTrackTimes();
 }
 
@@ -192,7 +192,7 @@ void TFormCartaNav::ApplyTrackBar()
 {
     if (TrackTimeSpan <= 0 || TrackTimeInicial <= 0)
         return;
-    const TDateTime t = TrackTimeInicial + TrackTimeSpan * BarraTrackTime->value() / 1000.0;
+    const TDateTime t = AddDays(TrackTimeInicial, TrackTimeSpan * BarraTrackTime->value() / 1000.0);
     Carta->SetTrackTime(t);
     LTrackTimeAtual->setText(Q(FormatDateTime(TrackTimeFormat.toStdString(), t)));
 }

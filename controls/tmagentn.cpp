@@ -86,20 +86,20 @@ void TNewTimeAgent::Schedule()
         return;
     if (m_schedule == TActionSchedule::asFIREINTERVAL) {
         if (m_fireInterval > 0) {
-            m_moment = now + m_fireInterval;
+            m_moment = AddDays(now, m_fireInterval);
             m_armed = true;
             m_timeNextFire = Frac(m_moment); // shown, not rescheduled
         }
     } else {
         TDateTime moment = m_timeNextFire;
         if (moment <= 1.0)
-            moment += std::trunc(now); // today at that time of day
+            moment = ComposeDateTime(DateOf(now), moment); // today at that time of day
         // The first occurrence strictly later than now, in whole days (a
         // moment equal to now is a day on).
         if (moment <= now)
-            moment += std::floor(now - moment) + 1.0;
+            moment = AddDays(moment, std::floor(now - moment) + 1.0);
         while (moment <= now)
-            moment += 1.0;
+            moment = AddDays(moment, 1.0);
         m_moment = moment;
         m_armed = true;
     }

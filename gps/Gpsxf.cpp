@@ -348,12 +348,12 @@ TDateTime TGpsInterface::DateForTimeOfDay(TDateTime timeOfDay) const
     const TDateTime now = NowUTCSource ? NowUTCSource() : NowUTC();
     TDateTime estimate = now;
     if (m_haveRmc && now - m_lastRmcReadAt >= 0 && now - m_lastRmcReadAt <= 1.0)
-        estimate = m_lastRmcTime + (now - m_lastRmcReadAt);
-    TDateTime t = std::floor(estimate) + timeOfDay;
+        estimate = AddDays(m_lastRmcTime, now - m_lastRmcReadAt);
+    TDateTime t = ComposeDateTime(DateOf(estimate), timeOfDay);
     if (t - estimate > 0.5)
-        t -= 1;
+        t = AddDays(t, -1);
     else if (estimate - t > 0.5)
-        t += 1;
+        t = AddDays(t, 1);
     return t;
 }
 
@@ -398,7 +398,7 @@ TGpsInterface::TParseResult TGpsInterface::ParseRMC(const TStringTokenizer &t)
         LastMessage = nmRMC;
         m_position.Lat = lat;
         m_position.Lon = lon;
-        m_position.GMTTime = date + tod;
+        m_position.GMTTime = ComposeDateTime(date, tod);
         m_position.Valid = Upper(status) == 'A';
         m_haveRmc = true;
         m_lastRmcTime = m_position.GMTTime;

@@ -276,17 +276,72 @@ TEST_F(LopDialog, TransportErrorsAndCancelDiscardingMoves)
     EXPECT_DOUBLE_EQ(w->Lops[0].APLat, 60);
     EXPECT_EQ(w->Lops[0].Comments, "first");
 
-    // At a pole the transport has no longitude to move: an error, no NaN.
-    w->Lops[0].APLat = 90;
+}
+
+// From a pole the one direction there is moves the AP down its meridian,
+// keeping the longitude: 60 NM is one degree of latitude, so 90 N (S) gives
+// 89 00.0 N (S). Any other direction is refused with the reason, and a move
+// past a pole too; the AP stays. Once moved off, it can come back.
+TEST_F(LopDialog, TransportFromAPole)
+{
+    struct Case {
+        double lat;
+        const char *dist, *dir;
+        const char *error;        // "" when the move is made
+        const char *lat2, *lon2;  // as the dialog shows them then
+    } cases[] = {
+        {90, "60", "180", "", "89°00.0'N", "10°00.0'W"},
+        {-90, "60", "000", "", "89°00.0'S", "10°00.0'W"},
+        {90, "10800", "180", "", "90°00.0'S", "10°00.0'W"}, // pole to pole
+        {90, "10", "000", "A LOP cannot be transported beyond a pole", "90°00.0'N", "10°00.0'W"},
+        {-90, "60", "180", "A LOP cannot be transported beyond a pole", "90°00.0'S", "10°00.0'W"},
+        {90, "60", "090", "From the North Pole a LOP can only be transported in direction 180", "90°00.0'N",
+         "10°00.0'W"},
+        {90, "60", "135", "From the North Pole a LOP can only be transported in direction 180", "90°00.0'N",
+         "10°00.0'W"},
+        {-90, "60", "045", "From the South Pole a LOP can only be transported in direction 000", "90°00.0'S",
+         "10°00.0'W"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.dist) + " NM on " + c.dir + " from " + (c.lat > 0 ? "90 N" : "90 S"));
+        w->Lops[0].APLat = c.lat;
+        w->Lops[0].APLon = 10;
+        w->Lops[0].Comments = "first";
+        Edit([&](TDlgEditLOP &d) {
+            Type(d.EdTransDist, QString::fromLatin1(c.dist));
+            Type(d.EdTransDir, QString::fromLatin1(c.dir));
+            prompts.expect(PromptKind::Question, Answer::Yes);
+            Mark();
+            Click(d.BTransportaReta);
+            EXPECT_EQ(ErrorSinceMark(), c.error);
+            EXPECT_EQ(d.LLat->text(), QString::fromUtf8(c.lat2));
+            EXPECT_EQ(d.LLon->text(), QString::fromUtf8(c.lon2));
+            Click(d.BOK);
+        });
+        EXPECT_EQ(w->Lops[0].APLon, 10);
+        if (*c.error) {
+            EXPECT_EQ(w->Lops[0].APLat, c.lat);
+            EXPECT_EQ(w->Lops[0].Comments, "first");
+        } else {
+            EXPECT_EQ(w->Lops[0].APLat, c.lat > 0 ? 90 - std::atof(c.dist) / 60 : -90 + std::atof(c.dist) / 60);
+        }
+    }
+    // Back up to the pole it left, then off it again.
+    w->Lops[0].APLat = 89;
     Edit([&](TDlgEditLOP &d) {
-        Type(d.EdTransDist, "10");
+        Type(d.EdTransDist, "60");
+        Type(d.EdTransDir, "000");
         prompts.expect(PromptKind::Question, Answer::Yes);
-        Mark();
         Click(d.BTransportaReta);
-        EXPECT_EQ(ErrorSinceMark(), "Division by zero");
+        EXPECT_EQ(d.LLat->text(), QString::fromUtf8("90°00.0'N"));
+        Type(d.EdTransDir, "180");
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Click(d.BTransportaReta);
+        EXPECT_EQ(d.LLat->text(), QString::fromUtf8("89°00.0'N"));
         Click(d.BOK);
     });
-    EXPECT_DOUBLE_EQ(w->Lops[0].APLon, 10);
+    EXPECT_EQ(w->Lops[0].APLat, 89);
+    EXPECT_EQ(w->Lops[0].APLon, 10);
 }
 
 // Along a parallel near a pole a huge distance overflowed the longitude: the
