@@ -57,11 +57,17 @@ public:
     void i32(std::size_t off, std::int32_t v) { u64(off, static_cast<std::uint32_t>(v), 4); }
     void f64(std::size_t off, double v) { u64(off, std::bit_cast<std::uint64_t>(v), 8); }
     // By the file text rule (Windows-1252 when every character fits and
-    // reads back so, else UTF-8), UTF-8 cut at a character boundary; the
-    // rest of the field stays zero.
+    // reads back so, else UTF-8, with a byte-order mark before a text that
+    // begins with U+FEFF, for the reader takes one away), UTF-8 cut at a
+    // character boundary; the rest of the field stays zero.
     void str(std::size_t off, std::size_t maxChars, const std::string &s)
     {
-        std::string bytes = EncodeFileText(Utf8Left(s, maxChars));
+        const std::string text = Utf8Left(s, maxChars);
+        std::string bytes = EncodeFileText(text);
+        // Where the mark leaves no room for the whole text, the invisible
+        // U+FEFF goes rather than the text's end.
+        if (bytes.size() > maxChars && text.starts_with(ByteOrderMark))
+            bytes = EncodeFileText(std::string_view(text).substr(ByteOrderMark.size()));
         if (bytes.size() > maxChars)
             bytes = Utf8CutBytes(bytes, maxChars); // only UTF-8 is longer than its characters
         m_b[off] = static_cast<std::uint8_t>(bytes.size());
@@ -91,7 +97,9 @@ public:
             damaged = true;
         return v;
     }
-    // Each field is decoded on its own: UTF-8 when valid, else Windows-1252.
+    // Each field is decoded on its own by the file text rule, as the writer
+    // encoded it: a leading byte-order mark is skipped, then UTF-8 when
+    // valid, else Windows-1252.
     std::string str(std::size_t off, std::size_t maxBytes)
     {
         const std::size_t len = m_b[off];
@@ -99,8 +107,7 @@ public:
             damaged = true;
             return {};
         }
-        const std::string raw(reinterpret_cast<const char *>(m_b + off + 1), len);
-        return IsValidUtf8(raw) ? raw : Cp1252ToUtf8(raw);
+        return DecodeFileText(std::string_view(reinterpret_cast<const char *>(m_b + off + 1), len));
     }
 
 private:
@@ -128,6 +135,41 @@ bool LOPIsPossible(const TRetaDeAltura &r)
     auto within = [](double v, double limit) { return std::fabs(v) <= limit; }; // false for NaN
     return within(r.APLat, 90.0) && within(r.APLon, 180.0) && within(r.IndexError, MaxIndexErrorMinutes) &&
            r.InstrumentAltitude >= 0 && r.InstrumentAltitude <= MaxAltitude && within(r.Intercept, MaxInterceptNM);
+}
+
+namespace {
+
+// The unused bytes of a string field after its length byte are zero.
+bool stringLaidOut(const std::uint8_t *b, std::size_t off, std::size_t maxBytes)
+{
+    const std::size_t len = b[off];
+    if (len > maxBytes)
+        return false;
+    for (std::size_t i = off + 1 + len; i <= off + maxBytes; ++i)
+        if (b[i] != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes)
+{
+    for (std::size_t off : {OffCalculated, OffLowerLimb, OffArtificialHorizon})
+        if (bytes[off] > 1)
+            return false;
+    if (!stringLaidOut(bytes, OffAstro, NameMaxChars) || !stringLaidOut(bytes, OffComments, CommentsMaxChars))
+        return false;
+    Reader rd(bytes);
+    for (std::size_t off : {OffGMTHours, OffLocalDateTime, OffTimeZone, OffIndexError, OffDip,
+                            OffInstrumentAltitude, OffAPLat, OffAPLon, OffTotalCorrection, OffDec, OffGHA, OffLHA,
+                            OffHc, OffSemiDiameterCorr, OffIntercept, OffZn})
+        rd.f64(off);
+    const double hours = rd.f64(OffGMTHours), local = rd.f64(OffLocalDateTime);
+    // The years 1 to 9999 as date-times: those a date edit or a LOP list line gives.
+    const double firstDay = EncodeDate(1, 1, 1), afterLastDay = EncodeDate(9999, 12, 31) + 1;
+    return !rd.damaged && IsValidDate(rd.i32(OffGMTYear), rd.i32(OffGMTMonth), rd.i32(OffGMTDay)) &&
+           hours >= 0 && hours <= 24 && local >= firstDay && local < afterLastDay;
 }
 
 TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r)

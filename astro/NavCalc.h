@@ -81,6 +81,18 @@ void ReduceStoredLongitude(TRetaDeAltura &r);
 constexpr double MaxInterceptNM = 90.0 * 60.0;
 bool LOPIsPossible(const TRetaDeAltura &r);
 
+// Whether the 419 bytes are laid out as the program's writer lays a record,
+// whatever the values: each flag byte 0 or 1; each string's length within
+// its field and the rest of the field zero; every double finite; the GMT
+// date a day of the years 1 to 9999, its hours from 0 to 24; the local
+// date-time within those years. Every record the program stores keeps to
+// this, from a sight, a LOP list line or the LOP dialog (earlier builds'
+// records too, a longitude past 180 and Windows-1252 text included), and a
+// block read out of step with the records almost never does: this is how a
+// file that lost or gained bytes before its end is told from one cut short.
+// Unlike LOPIsPossible it says nothing of whether the values can be a sight.
+bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes);
+
 // Records back to back, as "LOPS.LST" holds them.
 std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);
 // Each whole record read on its own, in order: the LOP it holds, or nothing

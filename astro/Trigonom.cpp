@@ -392,7 +392,7 @@ double StrToAngle(std::string_view text)
 {
     // Text normally arrives as UTF-8; a Latin-1 or Windows-1252 string (a
     // lone 0xB0 degree byte) is decoded first so the sign is always U+00B0.
-    std::string s = IsValidUtf8(text) ? std::string(text) : Cp1252ToUtf8(text);
+    std::string s = DecodeText(text);
     s = Utf8Left(Trim(s), 20);
     const std::size_t pos = s.find(DegreeSign);
     if (pos == std::string::npos) {

@@ -1,7 +1,9 @@
 #include "base/AtomicSave.h"
 #include "base/Errors.h"
 #include "base/TextCodec.h"
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace bsv {
 
@@ -242,19 +245,27 @@ void fill(const std::string &path, const std::string &target, int fd, std::strin
 // folder's affair, and a folder in the target's place fails the rename.
 // Check and rename are two steps: a file made read-only between them is
 // still replaced, as it would be by any program that saves by rename.
-void requireWritable(const std::string &path, const std::string &target)
+// 0, or the errno that refuses the target.
+int writeRefusal(const std::string &target)
 {
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return;
+        return 0;
     if (S_ISREG(st.st_mode)) {
         const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
-            fail(path, errno);
+            return errno;
         ::close(fd);
     } else if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-        fail(path, errno);
+        return errno;
     }
+    return 0;
+}
+
+void requireWritable(const std::string &path, const std::string &target)
+{
+    if (const int err = writeRefusal(target))
+        fail(path, err);
 }
 
 // Renames the named, flushed temporary over the target, durably.
@@ -345,6 +356,8 @@ void AtomicSave(const std::string &path, std::string_view bytes)
     putInPlace(path, target, t);
 }
 
+bool AtomicSaveMayReplace(const std::string &path) { return writeRefusal(AtomicSaveTarget(path)) == 0; }
+
 void AtomicSaveText(const std::string &path, std::string_view utf8Text)
 {
     AtomicSave(path, EncodeFileText(utf8Text));
@@ -382,10 +395,72 @@ bool renameNoReplace(const std::string &from, const std::string &to)
     return false;
 }
 
+// Whether name is a plain file (not followed if a link) that holds exactly bytes.
+bool holdsExactly(const std::string &name, std::string_view bytes)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) == bytes.size();
+    std::string piece(std::min(kPiece, bytes.size() + 1), '\0');
+    std::size_t off = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        // The file ends where the bytes do, and not before.
+        same = n >= 0 && std::size_t(n) <= bytes.size() - off &&
+               bytes.compare(off, std::size_t(n), piece.data(), std::size_t(n)) == 0;
+        if (n <= 0)
+            break;
+        off += std::size_t(n);
+    }
+    ::close(fd);
+    return same && off == bytes.size();
+}
+
+// The number n of a name asideName(path, n) gives, else 0.
+int asideNumber(std::string_view name, std::string_view base)
+{
+    const std::string_view mark = ".bad";
+    if (!name.starts_with(base) || !name.substr(base.size()).starts_with(mark))
+        return 0;
+    const std::string_view digits = name.substr(base.size() + mark.size());
+    if (digits.empty())
+        return 1;
+    int n = 0;
+    if (digits.size() > 4 || digits.front() == '0' ||
+        std::from_chars(digits.data(), digits.data() + digits.size(), n).ptr != digits.data() + digits.size())
+        return 0;
+    return n >= 2 && n <= kAsideNames ? n : 0;
+}
+
+// The copy kept aside beside path that holds exactly bytes (the first by
+// number), or "". The folder is listed once: most of the names are free.
+std::string keptCopyOf(const std::string &path, std::string_view bytes)
+{
+    DIR *d = ::opendir(dirOf(path).c_str());
+    if (!d)
+        return {};
+    std::vector<int> numbers;
+    while (const dirent *e = ::readdir(d))
+        if (const int n = asideNumber(e->d_name, baseOf(path)))
+            numbers.push_back(n);
+    ::closedir(d);
+    std::sort(numbers.begin(), numbers.end());
+    for (int n : numbers)
+        if (holdsExactly(asideName(path, n), bytes))
+            return asideName(path, n);
+    return {};
+}
+
 } // namespace
 
 std::string SaveAside(const std::string &path, std::string_view bytes)
 {
+    if (std::string kept = keptCopyOf(path, bytes); !kept.empty())
+        return kept;
     for (int n = 1; n <= kAsideNames; ++n) {
         const std::string name = asideName(path, n);
         // O_EXCL: a name anything holds (a link too, unfollowed) is passed by.

@@ -16,7 +16,7 @@
 //
 // An existing target the user may not write is not replaced (the save fails
 // as for a folder the user may not write), though the rename alone would
-// need only the folder's permission.
+// need only the folder's permission. AtomicSaveMayReplace tells beforehand.
 //
 // A target that is a symbolic link is not replaced: the link is followed
 // (also through further links) and the file it names is replaced.
@@ -28,6 +28,10 @@
 namespace bsv {
 
 void AtomicSave(const std::string &path, std::string_view bytes);
+// False when the file a save of path would replace (AtomicSaveTarget) is
+// there and the user may not write it, the rule above: the save would fail,
+// and the file must be left where it is.
+bool AtomicSaveMayReplace(const std::string &path);
 // Encodes the UTF-8 text with EncodeFileText first.
 void AtomicSaveText(const std::string &path, std::string_view utf8Text);
 
@@ -59,8 +63,11 @@ private:
 // first of "<path>.bad", "<path>.bad2", "<path>.bad3", ... that no file,
 // folder or link holds, created by this call, written, flushed and fsync'ed.
 // Returns its name. An earlier copy is never written over, so every damaged
-// file or record a run sets aside stays for the user. Throws InOutError
-// when the copy cannot be made (a half-written one is removed).
+// file or record a run sets aside stays for the user; and one that already
+// holds exactly these bytes (a plain file under one of those names) keeps
+// them: its name is returned and nothing is made, so a file left as it was
+// is not copied again at every start. Throws InOutError when the copy
+// cannot be made (a half-written one is removed).
 std::string SaveAside(const std::string &path, std::string_view bytes);
 // Moves the file at path itself aside, under the first of the same names
 // that nothing holds; an earlier copy is never replaced. Returns the name.

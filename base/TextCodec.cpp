@@ -147,32 +147,35 @@ bool Utf8ToCp1252(std::string_view utf8, std::string &out)
     return true;
 }
 
-std::string DecodeFileText(std::string_view bytes)
+std::string DecodeText(std::string_view bytes)
 {
-    // Editors on other systems start UTF-8 files with a byte-order mark; it
-    // is no text, and left in it would hide the first line's first field.
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (bytes.substr(0, bom.size()) == bom)
-        bytes.remove_prefix(bom.size());
     if (IsValidUtf8(bytes))
         return std::string(bytes);
     return Cp1252ToUtf8(bytes);
 }
 
+std::string DecodeFileText(std::string_view bytes)
+{
+    // Editors on other systems start UTF-8 files with a byte-order mark; it
+    // is no text, and left in it would hide the first line's first field.
+    if (bytes.starts_with(ByteOrderMark))
+        bytes.remove_prefix(ByteOrderMark.size());
+    return DecodeText(bytes);
+}
+
 std::string EncodeFileText(std::string_view utf8)
 {
     std::string out;
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
     // Windows-1252 bytes that happen to form valid UTF-8 ("Ã©" is C3 A9, the
     // UTF-8 of "é") would read back as other text, and text beginning with
     // "ï»¿" would begin with a byte-order mark: such a file is written in
     // UTF-8, which reads back as it stands.
-    if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)) && out.substr(0, bom.size()) != bom)
+    if (Utf8ToCp1252(utf8, out) && (out == utf8 || !IsValidUtf8(out)) && !out.starts_with(ByteOrderMark))
         return out;
     // Text that itself begins with U+FEFF would lose it to the reader, which
     // takes a leading byte-order mark for none of the text: it gets one.
-    if (utf8.substr(0, bom.size()) == bom)
-        return std::string(bom) + std::string(utf8);
+    if (utf8.starts_with(ByteOrderMark))
+        return std::string(ByteOrderMark) + std::string(utf8);
     return std::string(utf8);
 }
 

@@ -13,6 +13,11 @@ namespace bsv {
 
 bool IsValidUtf8(std::string_view bytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
+// One text on its own, with nothing taken away: UTF-8 when the bytes are
+// valid UTF-8, else Windows-1252.
+std::string DecodeText(std::string_view bytes);
+// The UTF-8 of U+FEFF, which some editors put at the start of a file.
+inline constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 // False when some character has no Windows-1252 byte.
 bool Utf8ToCp1252(std::string_view utf8, std::string &out);
 

@@ -123,17 +123,44 @@ void KeepAside(const std::string &path, std::string_view bytes, TLopsSetAside &a
     }
 }
 
-// A file kept aside whole leaves its place; for a link, the file the link
-// leads to goes, and the link stays for the save at exit to write through.
+// A file kept aside whole leaves its place, unless a save may not replace
+// it (a file the user may not write stays as it is, and the save at exit
+// fails on it as on any such file); for a link, the file the link leads to
+// goes, and the link stays for the save at exit to write through.
 void RemoveKeptFile(const std::string &path, const TLopsSetAside &aside)
 {
     try {
+        if (!AtomicSaveMayReplace(path))
+            return;
         std::error_code ec;
         std::filesystem::remove(AtomicSaveTarget(path), ec);
     } catch (const std::exception &) {
         // a loop of links made since the copy: the save at exit fails on it too
     }
     std::fprintf(stderr, "brisavant: the damaged %s is kept as %s\n", path.c_str(), aside.File.c_str());
+}
+
+// Nothing can be read from the file: the table stays empty and the file as
+// found is kept aside whole.
+TLopFileState RefuseWholeFile(const std::string &path, std::string_view bytes, std::vector<TRetaDeAltura> &lops,
+                              TLopsSetAside &kept)
+{
+    lops.clear();
+    kept.WholeFile = true;
+    KeepAside(path, bytes, kept);
+    if (kept.Failure.empty())
+        RemoveKeptFile(path, kept);
+    return TLopFileState::Damaged;
+}
+
+// Whether every whole record of the file is laid out as the writer lays one.
+bool AllLaidOutAsWritten(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
+    for (std::size_t off = 0; off + RetaDeAlturaSize <= bytes.size(); off += RetaDeAlturaSize)
+        if (!RetaDeAlturaLaidOutAsWritten(p + off))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -153,10 +180,17 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
             *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
-    // Each whole record on its own, also before a record cut short: the LOPs
-    // that fit the table are loaded; every other record, and the part of a
-    // record the file ends in, is kept aside, for "LOPS.LST" is written over
-    // at exit.
+    kept.TailBytes = int(bytes.size() % RetaDeAlturaSize);
+    // A file that is not whole records was cut short, or lost or gained
+    // bytes somewhere: then every record after that place is read out of
+    // step, and would show as a wrong LOP. Its whole records are read only
+    // when each is laid out as the writer lays one, so that the damage can
+    // only be at its end.
+    if (kept.TailBytes > 0 && !AllLaidOutAsWritten(bytes))
+        return RefuseWholeFile(path, bytes, lops, kept);
+    // Each whole record on its own: the LOPs that fit the table are loaded;
+    // every other record, and the part of a record the file ends in, is
+    // kept aside, for "LOPS.LST" is written over at exit.
     const std::vector<std::optional<TRetaDeAltura>> records = DecodeRetaDeAlturaRecords(bytes);
     std::string notLoaded;
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -167,17 +201,20 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
         ++(records[i] ? kept.Extra : kept.Refused);
         notLoaded.append(bytes, i * RetaDeAlturaSize, RetaDeAlturaSize);
     }
-    kept.TailBytes = int(bytes.size() % RetaDeAlturaSize);
     notLoaded.append(bytes, bytes.size() - std::size_t(kept.TailBytes), std::string::npos);
+    // Not whole records, and no LOP among them: nothing can be read.
+    if (kept.TailBytes > 0 && lops.empty())
+        return RefuseWholeFile(path, bytes, lops, kept);
+    // A damaged file must stay whole in what the program leaves: the LOPs
+    // stored at exit followed by the copy. Where they would not give it
+    // back (a record not loaded before a LOP that is, or a LOP the writer
+    // lays out otherwise than it was found), the copy is the whole file.
+    if (kept.TailBytes > 0 && !bytes.starts_with(EncodeRetaDeAlturaList(lops))) {
+        kept.WholeFile = true;
+        notLoaded = bytes;
+    }
     if (!notLoaded.empty())
         KeepAside(path, notLoaded, kept);
-    // Not whole records, and no LOP among them: nothing can be read, and
-    // the copy is the whole file.
-    if (kept.TailBytes > 0 && lops.empty()) {
-        if (kept.Failure.empty())
-            RemoveKeptFile(path, kept);
-        return TLopFileState::Damaged;
-    }
     return kept.Extra > 0 ? TLopFileState::TooMany : TLopFileState::Loaded;
 }
 
@@ -226,6 +263,8 @@ std::string SetAsideLopsMessage(const TLopsSetAside &aside)
         text += cut == 1 ? "it is not a whole record." : "they are not a whole record.";
     }
     const bool one = (n == 1 && cut == 0) || (n == 0 && cut == 1); // "It", else "They"
+    if (aside.Failure.empty() && aside.WholeFile)
+        return text + "\nLOPS.LST as it was found is kept in " + aside.File + ".";
     if (aside.Failure.empty())
         return text + "\n" + (one ? "It is" : "They are") + " kept in " + aside.File + ".";
     return text + "\n" + (one ? "It" : "They") + " cannot be kept aside (" + aside.Failure +

@@ -41,28 +41,34 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops);
 enum class TLopFileState { Loaded, Missing, TooMany, Damaged, Unreadable };
 // What a load did not put in the table, and where it went.
 struct TLopsSetAside {
-    int Refused = 0;     // records that cannot be LOPs
-    int Extra = 0;       // LOPs after the first MaxLops
-    int TailBytes = 0;   // bytes after the last whole record: a record cut short
-    std::string File;    // the copy kept beside the file (SaveAside), "" when none was made
-    std::string Failure; // why that copy could not be made, "" when it was or none was needed
+    int Refused = 0;        // records that cannot be LOPs
+    int Extra = 0;          // LOPs after the first MaxLops
+    int TailBytes = 0;      // bytes after the last whole record: a record cut short
+    bool WholeFile = false; // the copy is the whole file as found, not only what is not loaded
+    std::string File;       // the copy kept beside the file (SaveAside), "" when none was made
+    std::string Failure;    // why that copy could not be made, "" when it was or none was needed
 };
 // Reads the records of path into lops (emptied first), each whole record on
-// its own, also when the file ends in part of a record. Missing: no file,
-// the table stays empty. Loaded: every good record up to MaxLops is loaded;
-// TooMany: more than MaxLops good records, the first MaxLops are. Records
-// that cannot be LOPs, those after the first MaxLops and the part of a
-// record the file ends in are copied together, in file order, to a new file
-// beside path (see SaveAside) and counted in aside. Damaged: the file ends in
-// part of a record and holds no LOP that can be loaded: the table stays
-// empty and the copy is the whole file, which is removed. A copy never
-// replaces an earlier one. For a path that is a symbolic link the copy is
-// made, and a damaged file removed, beside the file the link leads to; the
-// link stays, for the table to be stored through it. When the copy cannot
-// be made, aside->Failure says why, and the file stays where it is: the
-// caller must not write over path then. Unreadable: the file is there but
-// cannot be opened or read (permissions, an input/output error); the table
-// stays empty, the file is left alone and why names the system's reason.
+// its own. Missing: no file, the table stays empty. Loaded: every good
+// record up to MaxLops is loaded; TooMany: more than MaxLops good records,
+// the first MaxLops are. Records that cannot be LOPs, those after the first
+// MaxLops and the part of a record the file ends in are copied together, in
+// file order, to a file beside path (see SaveAside) and counted in aside.
+// A file that ends in part of a record loads only when the damage is
+// plainly at its end (each whole record RetaDeAlturaLaidOutAsWritten) and
+// it holds a LOP; the LOPs as stored again followed by the copy then give
+// the file back, else the copy is the whole file (aside->WholeFile).
+// Damaged: it does not load: the table stays empty and the copy is the whole
+// file, which is removed unless a save may not replace it
+// (AtomicSaveMayReplace). A copy never replaces an earlier one, and one
+// that holds the same bytes serves again. For a path that is a symbolic link
+// the copy is made, and a damaged file removed, beside the file the link
+// leads to; the link stays, for the table to be stored through it. When the
+// copy cannot be made, aside->Failure says why, and the file stays where it
+// is: the caller must not write over path then. Unreadable: the file is
+// there but cannot be opened or read (permissions, an input/output error);
+// the table stays empty, the file is left alone and why names the system's
+// reason.
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr,
                           TLopsSetAside *aside = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).

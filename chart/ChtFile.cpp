@@ -265,8 +265,6 @@ void ReadObjectsGeneral(std::string_view Text, TObjList &List, std::unique_ptr<T
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
 // Reads a file's lines into list and chart block by block, so that a chart of
 // hundreds of megabytes never sits in memory beside its points. The file is
 // read as UTF-8 while every block is valid UTF-8; a block that is not stops

@@ -6,6 +6,8 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <QStringDecoder>
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QWidget>
@@ -159,7 +161,12 @@ bool TakeCounted(const QByteArray &in, qsizetype &pos, QString &text, bool whole
         return false;
     const QByteArray bytes = in.mid(pos, len);
     pos += len;
-    text = QString::fromStdString(DecodeFileText(std::string_view(bytes.constData(), std::size_t(bytes.size()))));
+    // The writer adds no byte-order mark, so a leading U+FEFF is the text's
+    // own: neither the file text rule nor QString::fromUtf8, which both
+    // take it for a mark and drop it, may read it.
+    const std::string utf8 = DecodeText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QStringDecoder toText(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    text = toText(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     return true;
 }
 

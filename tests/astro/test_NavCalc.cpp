@@ -511,3 +511,113 @@ TEST(LOPRecord, ValuesNoSightCanHaveAreRefusedByBothReaders)
         EXPECT_EQ(LineToLOP(line, back, fs), c.possible);
     }
 }
+
+namespace {
+
+std::string le32(std::int32_t v)
+{
+    std::string s(4, '\0');
+    std::memcpy(s.data(), &v, 4);
+    return s;
+}
+
+std::string f64(double v)
+{
+    std::string s(8, '\0');
+    std::memcpy(s.data(), &v, 8);
+    return s;
+}
+
+} // namespace
+
+// Every record the program stores is laid out as its writer lays one,
+// whatever made it; a block whose flag, string padding, date or times no
+// writer lays out so is not. Each case puts bytes into the golden record,
+// which is laid out by hand.
+TEST(LOPRecord, RecordsLaidOutAsWritten)
+{
+    FormatSettings fs;
+    TRetaDeAltura fromLine;
+    ASSERT_TRUE(LineToLOP(LOPToLine(goldenRecord(), fs), fromLine, fs));
+    TRetaDeAltura past180 = goldenRecord(), unicode = goldenRecord(), impossible = goldenRecord(), bare;
+    past180.APLon = -181.05; // an earlier build's transport across 180
+    unicode.Astro = "\xEF\xBB\xBF\xCE\x94\xCE\x94\xCE\x94\xCE\x94\xCE\x94\xCE\x94"; // U+FEFF and six deltas
+    unicode.Comments = std::string(300, 'x');
+    impossible.Intercept = 99999999953.5; // LOPIsPossible's affair, not the layout's
+    bare.GMTDay = bare.GMTMonth = bare.GMTYear = 1;
+    for (const TRetaDeAltura &r : {goldenRecord(), fromLine, past180, unicode, impossible, bare})
+        EXPECT_TRUE(RetaDeAlturaLaidOutAsWritten(EncodeRetaDeAltura(r).data())) << r.Astro;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct Case {
+        const char *what;
+        std::size_t off;
+        std::string bytes;
+        bool laidOut;
+    } cases[] = {
+        {"computed flag 2", 0, "\x02", false},
+        {"lower-limb flag FF", 401, "\xFF", false},
+        {"artificial-horizon flag 40", 402, "\x40", false},
+        {"name length 16", 1, "\x10", false},
+        {"name length 15, the name's bytes all set", 1, "\x0F" "Sirius Sirius S", true},
+        {"a byte after the name's 6", 8, "a", false},
+        {"the field's last byte after the name", 16, "\x01", false},
+        {"a byte after the comments", 392, "\x01", false},
+        {"GMT 29/02/2000", 17, le32(29) + le32(2) + le32(2000), true},
+        {"GMT 29/02/2001", 17, le32(29) + le32(2) + le32(2001), false},
+        {"GMT day 0", 17, le32(0), false},
+        {"GMT month 13", 21, le32(13), false},
+        {"GMT year 0", 25, le32(0), false},
+        {"GMT year 9999", 25, le32(9999), true},
+        {"GMT year 10000", 25, le32(10000), false},
+        {"GMT hours 0", 29, f64(0), true},
+        {"GMT hours 24", 29, f64(24), true},
+        {"GMT hours -0.5", 29, f64(-0.5), false},
+        {"GMT hours 24.5", 29, f64(24.5), false},
+        {"local time 01/01/0001 00:00", 37, f64(-693593), true},  // days before 30/12/1899
+        {"local time in 0000", 37, f64(-693594), false},
+        {"local time 31/12/9999 23:59", 37, f64(2958465.999), true},
+        {"local time in 10000", 37, f64(2958466), false},
+        {"declination not a number", 105, f64(nan), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = kGolden;
+        bytes.replace(c.off, c.bytes.size(), c.bytes);
+        ASSERT_EQ(bytes.size(), RetaDeAlturaSize);
+        EXPECT_EQ(RetaDeAlturaLaidOutAsWritten(bytesOf(bytes)), c.laidOut);
+    }
+}
+
+// A name or comments that begin with U+FEFF read back as they were stored,
+// store after store. Where the byte-order mark that keeps a leading U+FEFF
+// leaves no room for the whole text, the invisible U+FEFF goes, once, and
+// not the text's end.
+TEST(LOPRecord, TextsThatBeginWithUFEFFReadBackAsStored)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct Case {
+        const char *what;
+        std::string name, comments;         // stored
+        std::string nameBack, commentsBack; // read back, every time
+    } cases[] = {
+        {"one mark", mark + "Vega", mark + "noon sight", mark + "Vega", mark + "noon sight"},
+        {"two marks", mark + mark + "Vega", mark + mark, mark + mark + "Vega", mark + mark},
+        {"no room for the mark", mark + "Alpha Centauri", mark + std::string(250, 'x'), "Alpha Centauri",
+         std::string(250, 'x')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TRetaDeAltura r = goldenRecord();
+        r.Astro = c.name;
+        r.Comments = c.comments;
+        for (int store = 1; store <= 4; ++store) {
+            SCOPED_TRACE(store);
+            TRetaDeAltura back;
+            ASSERT_TRUE(DecodeRetaDeAltura(EncodeRetaDeAltura(r).data(), back));
+            EXPECT_EQ(back.Astro, c.nameBack);
+            EXPECT_EQ(back.Comments, c.commentsBack);
+            r = back;
+        }
+    }
+}

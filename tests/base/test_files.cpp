@@ -480,6 +480,43 @@ TEST_F(AtomicSaveTest, SaveAsideReplacesNothing)
                                                    "LOPS.LST.bad4", "LOPS.LST.bad5"}));
 }
 
+// Bytes that a copy kept aside already holds are not kept again: the copy
+// that holds them (the first by number) is named, and nothing is made. A
+// copy that holds fewer or more bytes, or other ones, or a link, is not
+// that copy.
+TEST_F(AtomicSaveTest, SaveAsideNamesTheCopyThatHoldsTheBytes)
+{
+    const std::string path = (dir / "LOPS.LST").string();
+    auto at = [&](const char *name) { return (dir / name).string(); };
+    std::string big(200 * 1024, 'x'); // more than one piece read at a time
+    big[150 * 1024] = 'y';
+    std::string bigger = big + "z", other = big;
+    other.back() = 'w';
+    EXPECT_EQ(SaveAside(path, "abc"), at("LOPS.LST.bad"));
+    EXPECT_EQ(SaveAside(path, "ab"), at("LOPS.LST.bad2"));
+    EXPECT_EQ(SaveAside(path, "abcd"), at("LOPS.LST.bad3"));
+    std::ofstream(at("LOPS.LST.bad9"), std::ios::binary) << "numbered by hand";
+    std::ofstream(at("LOPS.LST.bad10"), std::ios::binary) << "abc";
+    std::ofstream(at("linked"), std::ios::binary) << "linked";
+    fs::create_symlink(dir / "linked", dir / "LOPS.LST.bad4");
+    EXPECT_EQ(SaveAside(path, big), at("LOPS.LST.bad5"));
+    EXPECT_EQ(SaveAside(path, bigger), at("LOPS.LST.bad6"));
+    EXPECT_EQ(SaveAside(path, "linked"), at("LOPS.LST.bad7"));
+    const std::set<std::string> made = FilesIn(dir);
+    const struct {
+        std::string bytes;
+        const char *copy;
+    } again[] = {{"abc", "LOPS.LST.bad"},   {"ab", "LOPS.LST.bad2"},
+                 {"abcd", "LOPS.LST.bad3"}, {big, "LOPS.LST.bad5"},
+                 {bigger, "LOPS.LST.bad6"}, {"linked", "LOPS.LST.bad7"},
+                 {"numbered by hand", "LOPS.LST.bad9"}};
+    for (const auto &a : again)
+        EXPECT_EQ(SaveAside(path, a.bytes), at(a.copy)) << a.copy;
+    EXPECT_EQ(FilesIn(dir), made);
+    EXPECT_EQ(SaveAside(path, other), at("LOPS.LST.bad8"));
+    EXPECT_EQ(ReadFileBytes(at("LOPS.LST.bad8")), other);
+}
+
 namespace {
 
 // Makes the calling process see a file system that renames only by

@@ -37,6 +37,48 @@ TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn, const
     return r;
 }
 
+// n LOPs as sights give them, no two alike: bodies, dates and times,
+// comments (empty, short, long, in Windows-1252), flags, and values in every
+// field.
+std::vector<TRetaDeAltura> VariedLops(int n)
+{
+    const char *bodies[] = {"Sun", "Moon", "Vega", "Aries *", "Jupiter", "Kaus Australis", "Acrux"};
+    const char *comments[] = {"", "noon sight", "C\xC3\xA9u limpo; horizonte n\xC3\xADtido", "",
+                              "haze on the horizon, three sights averaged, the second one left out"};
+    std::vector<TRetaDeAltura> lops;
+    for (int i = 0; i < n; ++i) {
+        TRetaDeAltura r = Lop(-40 + 4.25 * i, -170 + 17.5 * i, -12.3 + 1.7 * i, 7.5 + 17.25 * i, bodies[i % 7]);
+        r.Calculated = i % 4 != 3;
+        r.GMTDay = 1 + (i * 3) % 28;
+        r.GMTMonth = 1 + i % 12;
+        r.GMTYear = 1999 + i;
+        r.GMTHours = 0.25 + 1.15 * i;
+        r.LocalDateTime = EncodeDate(r.GMTYear, r.GMTMonth, r.GMTDay) + r.GMTHours / 24 - 0.125;
+        r.TimeZone = 3;
+        r.WatchError = i - 5;
+        r.IndexError = -1.5 + 0.1 * i;
+        r.Dip = -2.8 - 0.05 * i;
+        r.InstrumentAltitude = 12 + 3.1 * i;
+        r.TotalCorrection = -7.4 + 0.2 * i;
+        r.Dec = -23 + 2.2 * i;
+        r.GHA = 13.7 * i;
+        r.LHA = 359.9 - 11.3 * i;
+        r.Hc = 11.8 + 3.05 * i;
+        r.Comments = comments[i % 5];
+        r.SemiDiameterCorr = i % 7 < 2 ? 16.1 : 0;
+        r.LowerLimb = i % 2 == 0;
+        r.ArtificialHorizon = i % 5 == 4;
+        lops.push_back(r);
+    }
+    return lops;
+}
+
+std::string Rec(const TRetaDeAltura &r)
+{
+    const TRetaDeAlturaBytes b = EncodeRetaDeAltura(r);
+    return std::string(b.begin(), b.end());
+}
+
 std::string ThrowText(const std::function<void()> &f)
 {
     try {
@@ -188,6 +230,61 @@ TEST_F(LopFile, DamagedFileIsKeptAsideAndTableEmpty)
     }
     EXPECT_EQ(DamagedLopFileMessage("/data/LOPS.LST.bad2"),
               "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in /data/LOPS.LST.bad2.");
+}
+
+// A file saved by the writer that lost 1 to 418 bytes at places inside LOP
+// 2 or at LOP 3's start: every record after the gap is read out of step.
+// No such record may reach the table: a load gives the leading LOPs as they
+// were written, or nothing; and what the program leaves, the LOPs as they
+// will be stored followed by the copy kept aside, is the file as found.
+TEST_F(LopFile, BytesLostBeforeTheEndNeverGiveAWrongLop)
+{
+    int wrong = 0;
+    std::string first; // the first load that went wrong
+    for (int count : {5, 20}) {
+        const std::string written = EncodeRetaDeAlturaList(VariedLops(count));
+        for (std::size_t at : {1u, 17u, 60u, 100u, 137u, 300u, 405u, 419u}) {
+            for (std::size_t gap = 1; gap < RetaDeAlturaSize; ++gap) {
+                const std::string found = std::string(written).erase(RetaDeAlturaSize + at, gap);
+                Write(found);
+                std::vector<TRetaDeAltura> lops;
+                TLopsSetAside aside;
+                const TLopFileState state = LoadLopFile(path, lops, nullptr, &aside);
+                bool right = lops.size() <= std::size_t(count) && aside.Failure.empty();
+                for (std::size_t k = 0; right && k < lops.size(); ++k)
+                    right = Rec(lops[k]) == written.substr(k * RetaDeAlturaSize, RetaDeAlturaSize);
+                const std::string stored = state == TLopFileState::Damaged ? "" : EncodeRetaDeAlturaList(lops);
+                right = right && stored + ReadFileBytes(aside.File) == found;
+                if (!right && wrong++ == 0)
+                    first = std::to_string(count) + " LOPs, " + std::to_string(gap) + " bytes lost at " +
+                            std::to_string(RetaDeAlturaSize + at) + ": " + std::to_string(lops.size()) + " loaded";
+                std::filesystem::remove(aside.File);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first: " << first;
+}
+
+// An earlier build's LOP stored at -181.05 (+W) loads as 178.95 and is
+// stored so at exit: in a file cut short, the LOPs stored again and the cut
+// tail would no longer give the file back, so the copy aside is the whole
+// file as found, and the message says so.
+TEST_F(LopFile, ACutFileWhoseLopsAreStoredOtherwiseIsKeptWhole)
+{
+    TRetaDeAltura earlier = Lop(25, 0, 3, 40);
+    earlier.APLon = -181.05;
+    const std::string found = Rec(earlier) + Rec(Lop(30, 20, 6, 0)) + Rec(Lop(1, 2, 3, 4)).substr(0, 200);
+    Write(found);
+    std::vector<TRetaDeAltura> lops;
+    TLopsSetAside aside;
+    EXPECT_EQ(LoadLopFile(path, lops, nullptr, &aside), TLopFileState::Loaded);
+    ASSERT_EQ(lops.size(), 2u);
+    EXPECT_NEAR(lops[0].APLon, 178.95, 1e-12);
+    EXPECT_EQ(aside.File, path + ".bad");
+    EXPECT_EQ(ReadFileBytes(aside.File), found);
+    EXPECT_EQ(ReadFileBytes(path), found);
+    EXPECT_EQ(SetAsideLopsMessage(aside), "The last 200 bytes of LOPS.LST are not loaded: they are not a whole "
+                                          "record.\nLOPS.LST as it was found is kept in " + path + ".bad.");
 }
 
 TEST_F(LopFile, FailedStoreKeepsTheOldFile)

@@ -8,6 +8,7 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 #include "celestial/CelNavCalc.h"
+#include "widgets/Command.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -455,6 +456,8 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
             v.push_back(i - 1);
         return v;
     }();
+    std::vector<int> zeroTo21 = zeroTo19;
+    zeroTo21.insert(zeroTo21.end(), {20, 21});
 
     const struct Case {
         const char *what;
@@ -485,10 +488,13 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
          "1 record of LOPS.LST is not loaded: it cannot be a LOP. The last 418 bytes of the file are not loaded "
          "either: they are not a whole record.\nThey are kept in ",
          418},
-        {"22 LOPs after one that is not, the last cut 1 byte in", absurdAnd22, oneTo20, {0, 21}, false,
+        // The LOPs stored at exit and what is not loaded would no longer
+        // give the file back (the record that is not a LOP comes first):
+        // the copy is the whole file.
+        {"22 LOPs after one that is not, the last cut 1 byte in", absurdAnd22, oneTo20, zeroTo21, false,
          "LOPS.LST.bad",
          "2 records of LOPS.LST are not loaded: 1 cannot be a LOP and 1 comes after the first 20 LOPs. The last "
-         "byte of the file is not loaded either: it is not a whole record.\nThey are kept in ",
+         "byte of the file is not loaded either: it is not a whole record.\nLOPS.LST as it was found is kept in ",
          1},
     };
     const std::filesystem::path folder = dir.path().toStdString();
@@ -685,6 +691,140 @@ TEST_F(CelestialWindowOverDataFolder, ALopsFileCutShortShowsItsWholeLops)
     w.reset();
     EXPECT_EQ(NamesIn(data), names);
     EXPECT_EQ(ReadFileBytes(Lops() + ".bad2"), written.substr(3 * RetaDeAlturaSize, 200));
+}
+
+// Twenty LOPs saved by the program, then 8 bytes lost 100 bytes into LOP 2
+// (a bad sector, a sync that dropped a piece): every record after the gap
+// is read out of step, and would show as a wrong LOP. The file is refused
+// whole and kept aside byte for byte, the grid is empty, and one box says
+// where the file is. The LOP saved in the run is stored, and the next
+// window has nothing to tell.
+TEST_F(CelestialWindowOverDataFolder, ALopsFileThatLostBytesInsideIsKeptWhole)
+{
+    Open();
+    for (int i = 0; i < 20; ++i)
+        SaveAriesLop(20 + i, 40 + 3 * i, 25 + i);
+    ASSERT_EQ(GridRows().size(), 20);
+    w.reset();
+    std::string found = ReadFileBytes(Lops());
+    ASSERT_EQ(found.size(), 20 * RetaDeAlturaSize);
+    found.erase(RetaDeAlturaSize + 100, 8);
+    WriteFile(Lops(), found);
+
+    Mark();
+    Open();
+    EXPECT_EQ(BoxesSinceMark(), (Boxes{{PromptKind::Error, "File LOPS.LST is corrupted\n\rLOPs list reset\n"
+                                                           "It is kept in " + Lops() + ".bad."}}));
+    EXPECT_EQ(GridRows(), QStringList());
+    EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), found);
+    SaveAriesLop(35, 50, 32);
+    const QStringList run = GridRows();
+    w.reset();
+    EXPECT_EQ(std::filesystem::file_size(Lops()), RetaDeAlturaSize);
+
+    Mark();
+    Open();
+    EXPECT_EQ(BoxesSinceMark(), Boxes{});
+    EXPECT_EQ(GridRows(), run);
+    w.reset();
+    EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST", "LOPS.LST.bad"}));
+    EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), found);
+}
+
+// A LOPS.LST the user may not write (mode 444), with more LOPs than the
+// table holds or with nothing that can be read, opened in two runs. It
+// stays as it is; what is not loaded is kept aside once, and each start
+// names that copy; the LOPs of a run are not stored, and the end of each
+// run says so, once.
+TEST_F(CelestialWindowOverDataFolder, AWriteProtectedLopsFileIsKeptAsideOnceAndStays)
+{
+    std::vector<TRetaDeAltura> many;
+    for (int i = 0; i < 21; ++i)
+        many.push_back(Lop(i, 0, 1, 10));
+    const struct Case {
+        const char *what;
+        std::string bytes;
+        int loaded;
+        std::string copy; // what the copy aside holds
+        PromptKind kind;
+        std::string told; // followed by the copy's path and "."
+    } cases[] = {
+        {"21 LOPs", EncodeRetaDeAlturaList(many), 20, Rec(many[20]), PromptKind::Warning,
+         "1 record of LOPS.LST is not loaded: it comes after the first 20 LOPs.\nIt is kept in "},
+        {"cut inside its first LOP", Rec(Lop(1, 2, 3, 4)).substr(0, 200), 0, Rec(Lop(1, 2, 3, 4)).substr(0, 200),
+         PromptKind::Error, "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in "},
+    };
+    const std::string notSaved =
+        "The LOPs of this run are not saved: Cannot write " + Lops() + ": Permission denied (LOPS.LST is left as it was)";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &e : std::filesystem::directory_iterator(data))
+            std::filesystem::remove_all(e.path());
+        WriteFile(Lops(), c.bytes);
+        const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                              std::filesystem::perms::others_read;
+        std::filesystem::permissions(Lops(), readOnly);
+        NoFileOverride asUser;
+        if (!asUser.Works())
+            GTEST_SKIP() << "this system lets the tests write a read-only file";
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            beginRunReports();
+            Mark();
+            Open();
+            Boxes told = BoxesSinceMark();
+            EXPECT_EQ(w->LopCount, c.loaded);
+            if (c.loaded < MaxLops)
+                SaveAriesLop(35, 50, 32); // saved in this run
+            Mark();
+            w.reset();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents(); // the end of the run's box
+            const Boxes atTheEnd = BoxesSinceMark();
+            told.insert(told.end(), atTheEnd.begin(), atTheEnd.end());
+            EXPECT_EQ(told, (Boxes{{c.kind, c.told + Lops() + ".bad."}, {PromptKind::Error, notSaved}}));
+            EXPECT_EQ(ReadFileBytes(Lops()), c.bytes);
+            EXPECT_EQ(std::filesystem::status(Lops()).permissions(), readOnly);
+            EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), c.copy);
+            EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST", "LOPS.LST.bad"}));
+        }
+    }
+}
+
+// A LOP named "\uFEFFVega", its comments beginning with U+FEFF too (pasted
+// from another program), in the LOP dialog: the window stores them and
+// reads them back the same at each of four starts, and the grid shows the
+// name whole.
+TEST_F(CelestialWindowOverDataFolder, TextsBeginningWithUFEFFStayAsTyped)
+{
+    const std::string name = "\xEF\xBB\xBFVega", comments = "\xEF\xBB\xBFnoon sight";
+    Open();
+    SaveAriesLop(30, 60, 41);
+    ShowPage(TFormBsv32::PageFix);
+    SelectGridRow(1);
+    TDlgEditLOP::SetRunner([&](TDlgEditLOP &d) {
+        d.show();
+        // QString::fromUtf8 would take the leading U+FEFF for a byte-order mark.
+        d.EdNomeAstro->setText(QChar(0xFEFF) + QString("Vega"));
+        d.MmComments->setPlainText(QChar(0xFEFF) + QString("noon sight"));
+        Click(d.BOK);
+        return d.result();
+    });
+    Click(w->BEditaLOP);
+    TDlgEditLOP::SetRunner(nullptr);
+    ASSERT_EQ(w->Lops[0].Astro, name);
+    ASSERT_EQ(w->Lops[0].Comments, comments);
+    w.reset();
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        Open();
+        ASSERT_EQ(w->LopCount, 1);
+        EXPECT_EQ(w->Lops[0].Astro, name);
+        EXPECT_EQ(w->Lops[0].Comments, comments);
+        ShowPage(TFormBsv32::PageFix);
+        EXPECT_EQ(w->GridRetasPosicao->Cell(4, 1).remove(QChar(0xFEFF)), "Vega");
+        w.reset();
+    }
 }
 
 // LOPS.LST a symbolic link to a file in another folder (a synchronised

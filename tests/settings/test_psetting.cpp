@@ -294,7 +294,7 @@ TEST_F(StoreTest, EncryptedValuesRoundTripAndRejectForeignBlocks)
     const QString K = "Software\\Enc";
     {
         TPRegistry reg;
-        TPSetting a, b, c, d;
+        TPSetting a, b, c, d, e;
         a.Name = "Int";
         a.Encrypted = true;
         a.SetAsInteger(-1); // four bytes of 255
@@ -307,7 +307,10 @@ TEST_F(StoreTest, EncryptedValuesRoundTripAndRejectForeignBlocks)
         d.Name = "List";
         d.Encrypted = true;
         d.SetAsStrings({"x", "y"});
-        for (TPSetting *s : {&a, &b, &c, &d})
+        e.Name = "Marked"; // a text that begins with U+FEFF keeps it
+        e.Encrypted = true;
+        e.SetAsString(QChar(0xFEFF) + QString("segredo"));
+        for (TPSetting *s : {&a, &b, &c, &d, &e})
             s->SaveValue(reg, K, true);
         reg.Flush();
     }
@@ -332,6 +335,9 @@ TEST_F(StoreTest, EncryptedValuesRoundTripAndRejectForeignBlocks)
     s.RestoreValue(reg, K);
     EXPECT_EQ(s.Kind(), TPSettingKind::Strings);
     EXPECT_EQ(s.AsString(), "x\r\ny\r\n");
+    s.Name = "Marked";
+    s.RestoreValue(reg, K);
+    EXPECT_EQ(s.AsString(), QChar(0xFEFF) + QString("segredo"));
 
     // A block scrambled under another name fails its check: the value is empty.
     {
