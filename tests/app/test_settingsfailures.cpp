@@ -132,9 +132,10 @@ protected:
 } // namespace
 
 // A first run stores the settings and a LOP; the user may not write either
-// folder in the second. Closing a window says once that window settings are
-// not kept; the program's end shows, in one box, the LOPs, the INI keys and
-// the show-once list it could not save, and keeps the old files.
+// folder in the second. Saving a LOP and closing a window say once that the
+// LOPs and the window settings are not kept; the program's end shows, in one
+// box, the LOPs, the INI keys and the show-once list it could not save, and
+// keeps the old files.
 TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
 {
     Run([&](TAppWindows &w) { SaveALop(w, 10, 20); });
@@ -159,8 +160,14 @@ TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
     });
     const std::string stderrText = testing::internal::GetCapturedStderr();
 
+    // The LOP cannot be stored as it is saved, and the window's settings as
+    // it closes: one box for both.
     ASSERT_EQ(duringTheRun.size(), 1) << duringTheRun.join("\n").toStdString();
-    EXPECT_EQ(duringTheRun[0], "Cannot write the settings store " + Store() +
+    EXPECT_EQ(duringTheRun[0], "Not everything could be kept:\n\nThe LOPs cannot be stored now: Cannot write " +
+                                   QString::fromStdString(lops) +
+                                   ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window "
+                                   "and are stored at the next change or when the program ends)\n\n"
+                                   "Cannot write the settings store " + Store() +
                                    " (Permission denied): the settings of the windows are not kept");
     const QStringList all = Errors();
     ASSERT_EQ(all.size(), 2) << all.join("\n").toStdString();
