@@ -43,7 +43,10 @@ double DoubleAt(const std::string &rec, std::size_t at)
     return v;
 }
 
-std::string TextAt(const std::string &rec, std::size_t at) { return rec.substr(at + 1, std::uint8_t(rec[at])); }
+std::string TextAt(const std::string &rec, std::size_t at)
+{
+    return rec.substr(at + 1, std::uint8_t(rec[at]));
+}
 
 std::string Bytes(const std::string &path)
 {
@@ -59,7 +62,8 @@ std::vector<StoredLop> OnDisk(const std::string &path)
     std::vector<StoredLop> lops;
     for (std::size_t at = 0; at + RecordBytes <= bytes.size(); at += RecordBytes) {
         const std::string rec = bytes.substr(at, RecordBytes);
-        lops.push_back({TextAt(rec, 1), TextAt(rec, 137), DoubleAt(rec, 81), DoubleAt(rec, 89), DoubleAt(rec, 403)});
+        lops.push_back(
+            {TextAt(rec, 1), TextAt(rec, 137), DoubleAt(rec, 81), DoubleAt(rec, 89), DoubleAt(rec, 403)});
     }
     return lops;
 }
@@ -118,7 +122,8 @@ void Settle()
 // open.
 TEST_F(CelestialWindow, EveryChangeOfTheTableIsOnDiskAtOnce)
 {
-    const QString list = QDir(dir.path()).filePath("watch.bll"), longList = QDir(dir.path()).filePath("long.bll");
+    const QString list = QDir(dir.path()).filePath("watch.bll");
+    const QString longList = QDir(dir.path()).filePath("long.bll");
     WriteList(list, 10, 2);
     WriteList(longList, 0, 25);
     Open();
@@ -230,9 +235,10 @@ TEST_F(CelestialWindow, AStoreThatFailsKeepsTheTableAndTellsOnce)
     for (const auto &a : prompts.asked)
         if (a.kind == PromptKind::Error)
             errors << a.text;
-    EXPECT_EQ(errors, QStringList{"The LOPs cannot be stored now: Cannot write " + QString::fromStdString(LopsPath()) +
-                                  ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window and "
-                                  "are stored at the next change or when the program ends)"});
+    const QString told = "The LOPs cannot be stored now: Cannot write " + QString::fromStdString(LopsPath()) +
+                         ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window and are "
+                         "stored at the next change or when the program ends)";
+    EXPECT_EQ(errors, QStringList{told});
     EXPECT_EQ(Bytes(LopsPath()), before);
     EXPECT_EQ(w->LopCount, 3);
 
