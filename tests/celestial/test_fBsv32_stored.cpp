@@ -77,6 +77,7 @@ std::vector<std::string> PlacesOnDisk(const std::string &path)
     return places;
 }
 
+// A LOP of Vega from the assumed position (apLat, apLon).
 TRetaDeAltura ListLop(double apLat, double apLon)
 {
     TRetaDeAltura r;
@@ -84,11 +85,8 @@ TRetaDeAltura ListLop(double apLat, double apLon)
     r.GMTDay = 2;
     r.GMTMonth = 3;
     r.GMTYear = 2001;
-    r.GMTHours = 4.5;
     r.APLat = apLat;
     r.APLon = apLon;
-    r.Intercept = 1;
-    r.Zn = 10 * apLat;
     return r;
 }
 
