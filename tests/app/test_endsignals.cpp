@@ -53,7 +53,14 @@ struct ProgramRun {
         }
         return false;
     }
-    void Send(int sig) { ::kill(pid_t(p.processId()), sig); }
+    // Only to the program: once it has ended, its id is 0, which would be
+    // this process's whole group.
+    void Send(int sig)
+    {
+        const pid_t pid = pid_t(p.processId());
+        ASSERT_GT(pid, 0) << "the program has ended";
+        ::kill(pid, sig);
+    }
     bool Ended(int ms) { return p.waitForFinished(ms); }
     QString Errors() { return QString::fromLocal8Bit(p.readAllStandardError()); }
 
