@@ -223,6 +223,11 @@ private:
     void WriteMemo(QPlainTextEdit *memo, const std::vector<std::string> &lines);
     void AddLine(QPlainTextEdit *memo, const std::string &line);
     void RaiseTooManyLOPs();
+    // Stores the table after a change (unless the file is left as found).
+    void LopsChanged();
+    // Stores the table; a failure is reported (reportFailure) with the
+    // text failure, whose %1 becomes the reason.
+    void StoreLopsTelling(const QString &failure);
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
     // Refuse, naming the field, a sextant altitude (InstrumentAltitude, not

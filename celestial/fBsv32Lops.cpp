@@ -77,6 +77,7 @@ void TFormBsv32::BSalvaRetaClick()
     if (!CurrentLopValid)
         throw Error("Invalid LOP.");
     AppendLop(CurrentLop);
+    LopsChanged();
     FixPlot->SetView(ApLon, ApLat, 1.665);
     FixPlot->Redraw(true, true);
 }
@@ -92,6 +93,7 @@ void TFormBsv32::BLimpaRetaDeAlturaClick()
         Lops[i - 1] = Lops[i];
     --LopCount;
     Lops[LopCount] = TRetaDeAltura();
+    LopsChanged();
     FillLOPGrid();
     FixPlot->Redraw(true, true);
 }
@@ -104,6 +106,7 @@ void TFormBsv32::BClearAllRetasClick()
         return;
     LopCount = 0;
     Lops.fill(TRetaDeAltura());
+    LopsChanged();
     FillLOPGrid();
     FixPlot->Redraw(true, true);
 }
@@ -112,6 +115,7 @@ void TFormBsv32::OpenLop(int n)
 {
     TDlgEditLOP dlg(this);
     if (dlg.Execute(Lops[n - 1])) {
+        LopsChanged();
         FillLOPGrid();
         FixPlot->Redraw(true, true);
     }
@@ -131,8 +135,11 @@ void TFormBsv32::BOpenLOPListClick()
     if (!file || file->isEmpty())
         return;
     DlgOpenLOPListFileName = *file;
-    // The grid and the plot show whatever was read, also when reading stopped.
+    // The file, the grid and the plot hold whatever was read, also when
+    // reading stopped (too many LOPs, a file that cannot be read after the
+    // table was cleared).
     auto refresh = [this] {
+        LopsChanged();
         FillLOPGrid();
         FixPlot->Redraw(true, true);
     };
@@ -219,19 +226,36 @@ void TFormBsv32::LoadStoredLOPs()
         prompter().ErrorBox(this, Q(SetAsideLopsMessage(aside)));
 }
 
+// Every change of the table reaches "LOPS.LST" at once: a program that is
+// killed, or whose session ends, keeps the LOPs of the run. A store that
+// fails keeps the old file (the atomic save) and the table in the window;
+// the user is told once per cause, and the next change and the end of the
+// run try again.
+void TFormBsv32::LopsChanged()
+{
+    if (!m_lopsFileLeftAsFound)
+        StoreLopsTelling(QStringLiteral("The LOPs cannot be stored now: %1 (LOPS.LST is left as it was; the LOPs "
+                                        "stay in the window and are stored at the next change or when the program "
+                                        "ends)"));
+}
+
+void TFormBsv32::StoreLopsTelling(const QString &failure)
+{
+    try {
+        StoreLopFile(LopsFilePath(), SavedLops());
+    } catch (const std::exception &e) {
+        reportFailure(failure.arg(QString::fromUtf8(e.what())));
+    }
+}
+
 void TFormBsv32::StoreLOPs()
 {
     if (m_lopsFileLeftAsFound) {
         std::fprintf(stderr, "LOPS.LST not saved: it is left as it was found at start-up\n");
         return;
     }
-    try {
-        StoreLopFile(LopsFilePath(), SavedLops());
-    } catch (const std::exception &e) {
-        // Runs as the program ends: the user hears of it in the end-of-run box.
-        reportFailure(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)")
-                          .arg(QString::fromUtf8(e.what())));
-    }
+    // Runs as the program ends: the user hears of it in the end-of-run box.
+    StoreLopsTelling(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)"));
 }
 
 } // namespace bsv

@@ -534,6 +534,27 @@ void TFormCartaNav::SaveDesktopClick()
         SaveDesktopAsClick();
 }
 
+std::string TFormCartaNav::KeepUnsavedDesktop()
+{
+    if (!Carta->DesktopChanged())
+        return {};
+    // Beside its own file, so the references to its chart stay good; one
+    // never saved goes where the desktop dialogs start.
+    const std::string folder = CacheDir.isEmpty() ? StartupDir() : CacheDir.toStdString();
+    std::string stem = Carta->DesktopFileName.empty() ? folder + "desktop" : Carta->DesktopFileName;
+    if (QFileInfo(QString::fromStdString(stem)).suffix().compare(QStringLiteral("bsv"), Qt::CaseInsensitive) == 0)
+        stem.resize(stem.size() - 4);
+    for (int n = 1; n <= 1000; ++n) {
+        const std::string name = stem + ".unsaved" + (n > 1 ? std::to_string(n) : std::string()) + ".bsv";
+        std::error_code ec;
+        if (std::filesystem::symlink_status(name, ec).type() != std::filesystem::file_type::not_found)
+            continue;
+        Carta->SaveDesktop(name);
+        return name;
+    }
+    throw InOutError("No free name for the changed desktop beside " + stem + ".bsv");
+}
+
 void TFormCartaNav::SaveDesktopAsClick()
 {
     const QString start = Carta->DesktopFileName.empty() ? CacheDir : QString::fromStdString(Carta->DesktopFileName);

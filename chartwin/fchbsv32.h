@@ -74,6 +74,12 @@ public:
     // ---- operations other windows call ----
     // Offers to save a changed desktop (Yes saves, No keeps it marked changed).
     void CheckDesktopChanged();
+    // For an end nobody can answer the question of: a changed desktop is
+    // written to a new desktop file beside its own ("trip.unsaved.bsv",
+    // "trip.unsaved2.bsv", ...; "desktop.unsaved.bsv" in the cache folder,
+    // else the data folder, for one never saved), and no file is replaced. Returns the file's name,
+    // "" when nothing had changed; throws InOutError when it cannot be written.
+    std::string KeepUnsavedDesktop();
     // Centres the view on ViewCenterLon, ViewCenterLat with the standard span.
     void CentraCarta();
     void ShowRoutesEditor();

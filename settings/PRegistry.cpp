@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bsv {
@@ -77,6 +80,27 @@ void RemoveInterruptedWrites(const QString &file)
     }
     const std::string store = std::filesystem::path(target).filename().string();
     RemoveStaleTemporaries(target, [&](std::string_view name) { return IsStoreTemporaryName(name, store); });
+}
+
+// QSettings guards each write of the store with "<store>.lock" (a
+// QLockFile), which holds a flock() on that file for as long as the write
+// takes. A run killed as it took the lock can leave the file behind, empty,
+// and QLockFile takes an empty lock for stale only when it is 30 s old:
+// until then every save of the settings waits, the windows frozen. A lock
+// file no descriptor holds locked belongs to no running write: it is
+// removed as QLockFile removes a stale one, locked first and then unlinked,
+// and only while it is still the file that was locked.
+void RemoveAbandonedLock(const QString &file)
+{
+    const QByteArray lock = QFile::encodeName(QFileInfo(file).absoluteFilePath() + QStringLiteral(".lock"));
+    const int fd = ::open(lock.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(lock.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(lock.constData());
+    ::close(fd);
 }
 
 // "\a\\b\" -> "a/b": registry separators become QSettings groups.
@@ -144,6 +168,7 @@ TPRegistry::TPRegistry(TPRootKeyType root)
 {
     const QString file = StoreFile(root);
     RemoveInterruptedWrites(file);
+    RemoveAbandonedLock(file);
     OpenStore(file);
     const QFileInfo info(file);
     if (m_store->status() == QSettings::FormatError)

@@ -25,7 +25,8 @@ class TPRegistry {
 public:
     // Opens the store of root. Copies of the store that runs killed while
     // writing it left in its folder are removed first (old ones only, of
-    // the form Qt gives its temporaries).
+    // the form Qt gives its temporaries), and so is a lock of the store that
+    // no running write holds.
     explicit TPRegistry(TPRootKeyType root = prkCurrentUser);
     ~TPRegistry();
     TPRegistry(const TPRegistry &) = delete;

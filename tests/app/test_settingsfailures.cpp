@@ -19,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,11 @@
 
 #include <functional>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bsv;
 
@@ -132,9 +139,10 @@ protected:
 } // namespace
 
 // A first run stores the settings and a LOP; the user may not write either
-// folder in the second. Closing a window says once that window settings are
-// not kept; the program's end shows, in one box, the LOPs, the INI keys and
-// the show-once list it could not save, and keeps the old files.
+// folder in the second. Saving a LOP and closing a window say once that the
+// LOPs and the window settings are not kept; the program's end shows, in one
+// box, the LOPs, the INI keys and the show-once list it could not save, and
+// keeps the old files.
 TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
 {
     Run([&](TAppWindows &w) { SaveALop(w, 10, 20); });
@@ -159,8 +167,14 @@ TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
     });
     const std::string stderrText = testing::internal::GetCapturedStderr();
 
+    // The LOP cannot be stored as it is saved, and the window's settings as
+    // it closes: one box for both.
     ASSERT_EQ(duringTheRun.size(), 1) << duringTheRun.join("\n").toStdString();
-    EXPECT_EQ(duringTheRun[0], "Cannot write the settings store " + Store() +
+    EXPECT_EQ(duringTheRun[0], "Not everything could be kept:\n\nThe LOPs cannot be stored now: Cannot write " +
+                                   QString::fromStdString(lops) +
+                                   ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window "
+                                   "and are stored at the next change or when the program ends)\n\n"
+                                   "Cannot write the settings store " + Store() +
                                    " (Permission denied): the settings of the windows are not kept");
     const QStringList all = Errors();
     ASSERT_EQ(all.size(), 2) << all.join("\n").toStdString();
@@ -232,4 +246,41 @@ TEST_F(SettingsTrouble, AStoreThatCannotBeUsedIsShownWhenMetAndOnce)
         EXPECT_EQ(Errors(), QStringList{c.message(Store())});
         QFile::setPermissions(Store(), QFile::ReadOwner | QFile::WriteOwner);
     }
+}
+
+// A run killed as it took the store's lock leaves "registry.conf.lock"
+// behind, empty. A lock that another descriptor holds (a save running in
+// another copy of the program) is left alone; once nobody holds it, the
+// celestial window's settings are saved as it closes, without the 30 s
+// QLockFile would wait for an empty lock to grow stale, and the lock is gone.
+TEST_F(SettingsTrouble, ALockNobodyHoldsDoesNotHoldUpASave)
+{
+    const QByteArray lock = QFile::encodeName(Store() + ".lock");
+    int holder = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    struct stat created {};
+    ASSERT_EQ(::fstat(holder, &created), 0);
+    qint64 closing = -1;
+    Run([&](TAppWindows &w) {
+        // The windows read their settings at start-up: the lock held stays.
+        struct stat now {};
+        EXPECT_EQ(::stat(lock.constData(), &now), 0);
+        EXPECT_EQ(now.st_ino, created.st_ino);
+        ::close(holder);
+        holder = -1;
+        QElapsedTimer t;
+        t.start();
+        SaveALop(w, 10, 20);
+        closing = t.elapsed();
+    });
+    if (holder >= 0)
+        ::close(holder);
+    EXPECT_LT(closing, 5000) << "the celestial window took " << closing << " ms to close";
+    EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(lock)));
+    // The window's latitude, as the 14-byte float of a stored number.
+    QSettings stored(Store(), QSettings::NativeFormat);
+    const QString latitude = "Software/Quorvel/Brisavant/CurrentVersion/FormBsv32/EdLatitude/Position";
+    EXPECT_EQ(stored.value(latitude).toByteArray().size(), 14);
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join("\n").toStdString();
 }
