@@ -225,9 +225,8 @@ private:
     void RaiseTooManyLOPs();
     // Stores the table after a change (unless the file is left as found).
     void LopsChanged();
-    // Stores the table; a failure is reported (reportFailure) with the
-    // text failure, whose %1 becomes the reason.
-    void StoreLopsTelling(const QString &failure);
+    // Stores the table; a failure is reported (reportFailure) with its reason.
+    void StoreLopsTelling();
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
     // Refuse, naming the field, a sextant altitude (InstrumentAltitude, not

@@ -229,22 +229,22 @@ void TFormBsv32::LoadStoredLOPs()
 // Every change of the table reaches "LOPS.LST" at once: a program that is
 // killed, or whose session ends, keeps the LOPs of the run. A store that
 // fails keeps the old file (the atomic save) and the table in the window;
-// the user is told once per cause, and the next change and the end of the
-// run try again.
+// the next change and the end of the run try again. The user is told once
+// per cause: the text is the same whenever the store fails for it, and a
+// run tells each text once.
 void TFormBsv32::LopsChanged()
 {
     if (!m_lopsFileLeftAsFound)
-        StoreLopsTelling(QStringLiteral("The LOPs cannot be stored now: %1 (LOPS.LST is left as it was; the LOPs "
-                                        "stay in the window and are stored at the next change or when the program "
-                                        "ends)"));
+        StoreLopsTelling();
 }
 
-void TFormBsv32::StoreLopsTelling(const QString &failure)
+void TFormBsv32::StoreLopsTelling()
 {
     try {
         StoreLopFile(LopsFilePath(), SavedLops());
     } catch (const std::exception &e) {
-        reportFailure(failure.arg(QString::fromUtf8(e.what())));
+        reportFailure(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)")
+                          .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -254,8 +254,9 @@ void TFormBsv32::StoreLOPs()
         std::fprintf(stderr, "LOPS.LST not saved: it is left as it was found at start-up\n");
         return;
     }
-    // Runs as the program ends: the user hears of it in the end-of-run box.
-    StoreLopsTelling(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)"));
+    // Runs as the program ends: the user hears of it in the end-of-run box,
+    // unless a change in the run already told of the same failure.
+    StoreLopsTelling();
 }
 
 } // namespace bsv

@@ -141,8 +141,8 @@ protected:
 // A first run stores the settings and a LOP; the user may not write either
 // folder in the second. Saving a LOP and closing a window say once that the
 // LOPs and the window settings are not kept; the program's end shows, in one
-// box, the LOPs, the INI keys and the show-once list it could not save, and
-// keeps the old files.
+// box, the INI keys and the show-once list it could not save (the LOPs were
+// told of already), and keeps the old files.
 TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
 {
     Run([&](TAppWindows &w) { SaveALop(w, 10, 20); });
@@ -168,20 +168,18 @@ TEST_F(SettingsTrouble, SavesThatFailAreShownOnceAndAtTheEndInOneBox)
     const std::string stderrText = testing::internal::GetCapturedStderr();
 
     // The LOP cannot be stored as it is saved, and the window's settings as
-    // it closes: one box for both.
+    // it closes: one box for both. The end of the run, which fails to store
+    // the LOPs for the same reason, does not tell it again.
+    const QString lopsText = "The LOPs of this run are not saved: Cannot write " + QString::fromStdString(lops) +
+                             ": Permission denied (LOPS.LST is left as it was)";
     ASSERT_EQ(duringTheRun.size(), 1) << duringTheRun.join("\n").toStdString();
-    EXPECT_EQ(duringTheRun[0], "Not everything could be kept:\n\nThe LOPs cannot be stored now: Cannot write " +
-                                   QString::fromStdString(lops) +
-                                   ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window "
-                                   "and are stored at the next change or when the program ends)\n\n"
+    EXPECT_EQ(duringTheRun[0], "Not everything could be kept:\n\n" + lopsText + "\n\n" +
                                    "Cannot write the settings store " + Store() +
                                    " (Permission denied): the settings of the windows are not kept");
     const QStringList all = Errors();
     ASSERT_EQ(all.size(), 2) << all.join("\n").toStdString();
     const QString end = all[1];
-    const QString lopsText = "The LOPs of this run are not saved: Cannot write " + QString::fromStdString(lops) +
-                             ": Permission denied (LOPS.LST is left as it was)";
-    EXPECT_TRUE(end.contains(lopsText)) << end.toStdString();
+    EXPECT_FALSE(end.contains(lopsText)) << end.toStdString();
     EXPECT_TRUE(end.contains("Cannot write " + QDir(config).filePath("BSV32.INI") + ": Permission denied"))
         << end.toStdString();
     EXPECT_TRUE(end.contains("The messages chosen not to be shown again are not saved: Cannot write " +

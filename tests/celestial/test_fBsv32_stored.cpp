@@ -233,9 +233,8 @@ TEST_F(CelestialWindow, AStoreThatFailsKeepsTheTableAndTellsOnce)
     for (const auto &a : prompts.asked)
         if (a.kind == PromptKind::Error)
             errors << a.text;
-    const QString told = "The LOPs cannot be stored now: Cannot write " + QString::fromStdString(LopsPath()) +
-                         ": Permission denied (LOPS.LST is left as it was; the LOPs stay in the window and are "
-                         "stored at the next change or when the program ends)";
+    const QString told = "The LOPs of this run are not saved: Cannot write " + QString::fromStdString(LopsPath()) +
+                         ": Permission denied (LOPS.LST is left as it was)";
     EXPECT_EQ(errors, QStringList{told});
     EXPECT_EQ(Bytes(LopsPath()), before);
     EXPECT_EQ(w->LopCount, 3);
