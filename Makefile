@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES   := cmake make g++ pkg-config qt6-base-dev libgl-dev \
               googletest libgtest-dev libgmock-dev libbenchmark-dev \
               fonts-liberation fonts-dejavu-core poppler-utils clang libclang-rt-14-dev \
-              xvfb xauth x11-utils openbox icewm metacity dbus nginx-light squid dante-server socat openssl curl python3
+              xvfb xauth x11-utils libxcb1-dev openbox icewm metacity dbus nginx-light squid dante-server socat openssl curl python3
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps build run test sanitize test-san bench clean

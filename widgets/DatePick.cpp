@@ -5,12 +5,12 @@
 #include "widgets/Prompter.h"
 #include "widgets/QtColor.h"
 #include "widgets/UiDraw.h"
+#include "widgets/UiUtils.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 namespace bsv {
@@ -452,15 +452,11 @@ void SetupPopupCalendar(TPopupWindow *popup, TDayOfWeekName startOfWeek, TDaysOf
 
 TSelectDateDlg::TSelectDateDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
-    setWindowTitle(tr("Select a Date"));
     setFont(QApplication::font("QMessageBox"));
-    setFixedSize(222, 154);
-    auto *top = new QFrame(this);
-    top->setGeometry(0, 0, 222, 22);
-    top->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    top->installEventFilter(this);
-    TitleLabel = new QLabel(top);
-    TitleLabel->setGeometry(35, 4, 152, 14);
+    m_top = new QFrame(this);
+    m_top->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_top->installEventFilter(this);
+    TitleLabel = new QLabel(m_top);
     TitleLabel->setAlignment(Qt::AlignCenter);
     QFont bold = TitleLabel->font();
     bold.setBold(true);
@@ -471,27 +467,23 @@ TSelectDateDlg::TSelectDateDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt:
     TitleLabel->installEventFilter(this);
     static const char *names[4] = {"PREV2", "PREV1", "NEXT1", "NEXT2"};
     static const char *hints[4] = {"Previous Year", "Previous Month", "Next Month", "Next Year"};
-    const int xs[4] = {3, 18, 188, 203};
     for (int i = 0; i < 4; ++i) {
-        Buttons[i] = new TUiTimerSpeedButton(top);
-        Buttons[i]->setGeometry(xs[i], 3, 16, 16);
+        Buttons[i] = new TUiTimerSpeedButton(m_top);
         Buttons[i]->SetGlyph(CalendarArrowGlyph(names[i]));
         Buttons[i]->setToolTip(tr(hints[i]));
     }
-    auto *client = new QFrame(this);
-    client->setGeometry(0, 22, 222, 154 - 22 - 21);
-    client->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Calendar = new TUiCalendar(client);
-    Calendar->setGeometry(1, 1, client->width() - 2, client->height() - 2);
+    m_client = new QFrame(this);
+    m_client->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Calendar = new TUiCalendar(m_client);
+    Calendar->setGeometry(1, 1, ClientWidth - 2, ClientHeight - TopHeight - ButtonHeight - 2);
     Calendar->SetUseCurrentDate(false);
-    auto *ok = new QPushButton(tr("OK"), this);
-    ok->setGeometry(0, 154 - 21, 112, 21);
-    ok->setFocusPolicy(Qt::NoFocus);
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setGeometry(111, 154 - 21, 111, 21);
-    cancel->setFocusPolicy(Qt::NoFocus);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_ok = new QPushButton(tr("OK"), this);
+    m_ok->setFocusPolicy(Qt::NoFocus);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(tr("Select a Date")); // sizes the dialog and lays it out
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Buttons[0], &TUiSpeedButton::clicked, this, [this] { PrevYearBtnClick(); });
     connect(Buttons[1], &TUiSpeedButton::clicked, this, [this] { PrevMonthBtnClick(); });
     connect(Buttons[2], &TUiSpeedButton::clicked, this, [this] { NextMonthBtnClick(); });
@@ -500,6 +492,31 @@ TSelectDateDlg::TSelectDateDlg(QWidget *parent) : QDialog(parent, Qt::Tool | Qt:
     connect(Calendar, &TUiCalendar::dblClicked, this, [this] { CalendarDblClick(); });
     Calendar->setFocus();
     CalendarChange();
+}
+
+// The calendar panel keeps its 222 x 111 whatever the title; a dialog made
+// wider for a long title stretches the top panel (the next-month buttons at
+// its right end, the month title centred between) and the two buttons
+// below, and shows the calendar panel in the middle.
+void TSelectDateDlg::LayOut()
+{
+    const int w = std::max(ClientWidth, TitleBarWidth(windowTitle()));
+    setFixedSize(w, ClientHeight);
+    m_top->setGeometry(0, 0, w, TopHeight);
+    TitleLabel->setGeometry(35, 4, w - 70, 14);
+    const int xs[4] = {3, 18, w - 34, w - 19};
+    for (int i = 0; i < 4; ++i)
+        Buttons[i]->setGeometry(xs[i], 3, 16, 16);
+    m_client->setGeometry((w - ClientWidth) / 2, TopHeight, ClientWidth, ClientHeight - TopHeight - ButtonHeight);
+    m_ok->setGeometry(0, ClientHeight - ButtonHeight, w / 2 + 1, ButtonHeight);
+    m_cancel->setGeometry(w / 2, ClientHeight - ButtonHeight, w - w / 2, ButtonHeight);
+}
+
+void TSelectDateDlg::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::WindowTitleChange)
+        LayOut();
+    QDialog::changeEvent(e);
 }
 
 void TSelectDateDlg::TopPanelDblClick() { Calendar->SetCalendarDate(Today()); }
@@ -537,8 +554,7 @@ bool SelectDate(TDateTime &date, const QString &title, TDayOfWeekName startOfWee
     TSelectDateDlg dlg(parent);
     if (!title.isEmpty())
         dlg.setWindowTitle(title);
-    if (QScreen *s = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        dlg.move(s->geometry().center() - dlg.rect().center());
+    CentreOnScreen(&dlg, parent ? parent->screen() : nullptr);
     dlg.Calendar->SetCalendarDate(date == NullDate || !ValidDateValue(date) ? Today() : date);
     dlg.Calendar->SetStartOfWeek(startOfWeek);
     dlg.Calendar->SetWeekends(weekends);

@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
+class QPushButton;
 
 namespace bsv {
 
@@ -137,6 +139,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override; // FormKeyDown
     bool eventFilter(QObject *o, QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    // The dialog's client, its top panel and its buttons' height, the
+    // calendar panel between them.
+    static constexpr int ClientWidth = 222, ClientHeight = 154, TopHeight = 22, ButtonHeight = 21;
+    // Wide enough for the whole title in the title bar.
+    void LayOut();
+    QFrame *m_top, *m_client;
+    QPushButton *m_ok, *m_cancel;
 };
 
 // Runs the date dialog; true with the chosen date on OK.

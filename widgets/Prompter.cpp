@@ -1,12 +1,15 @@
 #include "widgets/Prompter.h"
+#include "widgets/UiUtils.h"
 #include <QApplication>
 #include <QBoxLayout>
 #include <QColorDialog>
+#include <QCursor>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -55,14 +58,11 @@ bool StayOnTopWindowShown()
     return false;
 }
 
-namespace {
-
-// The width a title bar needs for the whole title under the usual window
-// managers, none of which says what it draws: the title in the largest of
-// their usual title fonts (12 points, bold), plus a square of the bar's
-// height for each of the window's icon, a menu button and the minimise,
-// maximise and close buttons (some managers draw those a box does not ask
-// for), plus the frame's borders and the spacing around the title.
+// The title in the largest of the managers' usual title fonts (12 points,
+// bold), plus a square of the bar's height for each of the window's icon, a
+// menu button and the minimise, maximise and close buttons (some managers
+// draw those a box does not ask for), plus the frame's borders and the
+// spacing around the title.
 int TitleBarWidth(const QString &title)
 {
     QFont font(QStringLiteral("Sans Serif"), 12, QFont::Bold);
@@ -71,6 +71,8 @@ int TitleBarWidth(const QString &title)
     const int bar = fm.height() + 8;
     return fm.horizontalAdvance(title) + 5 * bar + 32;
 }
+
+namespace {
 
 // The room for the title, put across a dialog's layout.
 class TitleRoom : public QSpacerItem {
@@ -135,46 +137,87 @@ void FitTitle(QDialog &dialog)
         dialog.setMinimumWidth(need);
 }
 
-// Where a prompt opens: centred over the window that raised it, inside the
-// part of its screen the window manager leaves to windows. The prompt's
-// frame is not drawn yet; it is taken to be as wide as the raiser's, which
-// the same manager drew. The position is given as the program's own, so
-// that every manager keeps it: left to place a box transient for the whole
-// program (see below), some put it over the middle of all the program's
-// windows, or at the top of the screen.
-// Returns the top left corner of the prompt's frame.
-QPoint PlaceOver(const QWidget &prompt, const QWidget &raiser)
+// The frame the window manager drew around a window: none for a window it
+// has not framed yet.
+QMargins FrameAround(const QWidget &window)
 {
-    const QRect raiserFrame = raiser.frameGeometry();
-    const QRect raiserInside = raiser.geometry();
-    const QMargins frame(raiserInside.left() - raiserFrame.left(), raiserInside.top() - raiserFrame.top(),
-                         raiserFrame.right() - raiserInside.right(), raiserFrame.bottom() - raiserInside.bottom());
-    QRect box(QPoint(), prompt.size().grownBy(frame));
-    box.moveCenter(raiserFrame.center());
-    if (const QScreen *screen = raiser.screen()) {
-        const QRect area = screen->availableGeometry();
-        box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() + 1 - box.width())));
-        box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() + 1 - box.height())));
-    }
-    return box.topLeft();
+    const QRect frame = window.frameGeometry();
+    const QRect inside = window.geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
 }
 
-// Opens a prompt over its raiser unless the program put it somewhere itself;
-// returns where its frame is to be, if the program or this put it there.
-std::optional<QPoint> OpenOverRaiser(QWidget &prompt)
+// A frame of the given size with its top left corner at `at`, moved inside
+// `area` where it would stick out of it; returns its top left corner.
+QPoint Inside(QPoint at, const QSize &frame, const QRect &area)
 {
-    if (prompt.testAttribute(Qt::WA_Moved))
-        return prompt.pos();
+    return {std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())),
+            std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height()))};
+}
+
+QPoint CentredOver(const QSize &frame, const QRect &over, const QRect &area)
+{
+    QRect box(QPoint(), frame);
+    box.moveCenter(over.center());
+    return Inside(box.topLeft(), frame, area);
+}
+
+// The part of the screen the window manager leaves to windows, on the
+// screen that holds `at` (else the primary one).
+QRect WorkAreaAt(const QPoint &at)
+{
+    const QScreen *screen = QGuiApplication::screenAt(at);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window that raised a prompt, if it is on the screen.
+QWidget *ShownRaiser(const QWidget &prompt)
+{
     QWidget *raiser = prompt.parentWidget() ? prompt.parentWidget()->window() : nullptr;
-    if (!raiser || !raiser->isVisible() || raiser->isMinimized())
-        return std::nullopt;
-    const QPoint frame = PlaceOver(prompt, *raiser);
-    // The window's frame, not its inside: the manager puts the frame it
-    // draws there, as it does for the program's windows, and says so right.
-    // (Given the inside, one of them (icewm) reports the window a title
-    // bar's height off where it put it.)
-    prompt.windowHandle()->setFramePosition(frame);
-    return frame;
+    return raiser && raiser->isVisible() && !raiser->isMinimized() ? raiser : nullptr;
+}
+
+// The frame the manager will draw around a prompt, which it has not drawn
+// yet: taken to be as wide as the one it drew around the window that raised
+// it, else around another window of the program; none while none is shown.
+QMargins FrameGuess(const QWidget &prompt)
+{
+    if (const QWidget *raiser = ShownRaiser(prompt))
+        return FrameAround(*raiser);
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w != &prompt && w->isVisible() && !w->isMinimized() && !FrameAround(*w).isNull())
+            return FrameAround(*w);
+    return {};
+}
+
+// Where a prompt opens centred over `over`, inside `area`; returns the top
+// left corner of its frame.
+QPoint PlaceOver(const QWidget &prompt, const QRect &over, const QRect &area)
+{
+    return CentredOver(prompt.size().grownBy(FrameGuess(prompt)), over, area);
+}
+
+// Where a prompt opens the first time it is shown: where the program put it
+// (centred on the screen: by its size now, the room for its title taken);
+// else over the window that raised it; else, where no window on the screen
+// raised it (its window is hidden, as the program's windows are while they
+// are made at start-up, or minimised; or it has none), in the middle of the
+// screen the user works on, the one under the mouse.
+// Returns the top left corner of its frame.
+QPoint FirstPlace(const QWidget &prompt)
+{
+    if (prompt.testAttribute(Qt::WA_Moved)) {
+        if (!CentredOnScreen(prompt))
+            return prompt.pos();
+        const QRect area = WorkAreaAt(prompt.pos());
+        return PlaceOver(prompt, area, area);
+    }
+    if (const QWidget *raiser = ShownRaiser(prompt))
+        return PlaceOver(prompt, raiser->frameGeometry(), WorkAreaAt(raiser->frameGeometry().center()));
+    const QRect area = WorkAreaAt(QCursor::pos());
+    return PlaceOver(prompt, area, area);
 }
 
 // Keeps a prompt within the user's reach while it is up.
@@ -200,9 +243,12 @@ public:
             // shown and sized (a message box takes its size only as it is
             // shown): the position given now is the one the manager sees.
             if (event->type() == QEvent::Show)
-                m_asked = OpenOverRaiser(*m_prompt);
-            else if (event->type() == QEvent::Expose && m_window->isExposed())
-                m_asked.reset(); // placed; from now on moved by the user only
+                Open();
+            else if (event->type() == QEvent::Expose && m_window->isExposed() && m_place && !m_placedReport) {
+                // Placed; from now on moved by the user only.
+                m_asked.reset();
+                m_placedReport = m_prompt->pos();
+            }
             return false;
         }
         auto *w = static_cast<QWidget *>(watched);
@@ -233,6 +279,7 @@ public:
             WatchWindow(w->windowHandle());
             break;
         case QEvent::Hide:
+            KeepPlace();
             // Whatever the program takes for the active window at this moment:
             // the box lost that as it hid, and the window manager's word that
             // it had become active may not even have come yet.
@@ -259,6 +306,36 @@ public:
     }
 
 private:
+    // Gives the manager the place of the prompt's frame before it maps it:
+    // the first time the place FirstPlace finds, then the place it had as
+    // it was last hidden, kept inside the work area. Given as the frame's
+    // position, the program's own: every manager keeps it (left to place a
+    // box transient for the whole program, some put it over the middle of
+    // all the program's windows, or at the top of the screen) and puts the
+    // frame it draws there, as it does for the program's windows.
+    void Open()
+    {
+        QPoint frame = m_place ? *m_place : FirstPlace(*m_prompt);
+        frame = Inside(frame, m_prompt->frameGeometry().size(), WorkAreaAt(frame));
+        m_prompt->windowHandle()->setFramePosition(frame);
+        m_asked = m_place = frame;
+        m_placedReport.reset();
+    }
+
+    // Where the prompt's frame is as it hides, for the next time it opens:
+    // where it was put, unless it was moved since (by the user). Where the
+    // manager says the prompt is cannot be taken for where it was put: one
+    // (icewm) says a box is some pixels off the place it mapped it at, and
+    // the program, handing that back, would move the box by as much at
+    // each opening. Where it moved a window it says right.
+    void KeepPlace()
+    {
+        if (m_placedReport && m_prompt->pos() != *m_placedReport)
+            m_place = m_prompt->pos();
+        m_asked.reset();
+        m_placedReport.reset();
+    }
+
     // The window changes when the prompt's flags change once it exists.
     void WatchWindow(QWindow *window)
     {
@@ -273,7 +350,9 @@ private:
 
     QDialog *m_prompt;
     QPointer<QWindow> m_window;
-    std::optional<QPoint> m_asked; // the frame's place, until the prompt is first on the screen
+    std::optional<QPoint> m_asked;        // the frame's place, until the prompt is first on the screen
+    std::optional<QPoint> m_place;        // the frame's place: where it was put, or moved to since
+    std::optional<QPoint> m_placedReport; // where the manager said it was, once it was put there
 };
 
 // What a prompt needs once, before it is first shown: no minimise and

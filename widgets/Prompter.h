@@ -56,6 +56,10 @@ QWidget *PromptOwner(QWidget *parent);
 // a floating band) is shown: the boxes must then stay on top as well.
 bool StayOnTopWindowShown();
 
+// The width a title bar needs for the whole title under the usual window
+// managers, none of which says what it draws.
+int TitleBarWidth(const QString &title);
+
 // Readies a box or dialog the user must answer before anything else, so it
 // can always be reached: modal for the whole program; while
 // StayOnTopWindowShown(), on top and stacked above every window of the
@@ -63,8 +67,10 @@ bool StayOnTopWindowShown();
 // put back on the screen if it is minimised all the same; wide enough for its
 // whole title under the usual window managers (also when the dialog builds
 // its layout only as it is shown); opened centred over the window that
-// raised it, or where the program put it, and kept there by a manager that
-// would place it elsewhere; and once answered, the focus
+// raised it (in the middle of the screen while that window is hidden), or
+// where the program put it, and kept there by a manager that would place it
+// elsewhere; opened again where it was last (where the user moved it),
+// inside the work area; and once answered, the focus
 // goes back to its owner's window. Every box and modal dialog of the program
 // goes through it (QtPrompter's, the show-once warning, the program's own
 // dialogs); the dialog should be owned by PromptOwner(parent). The boxes a

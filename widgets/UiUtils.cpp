@@ -133,9 +133,14 @@ void ApplicationBeep()
         QApplication::beep();
 }
 
-void CentreOnScreen(QWidget *window)
+namespace {
+const char *const CentredAt = "bsvCentredOnScreenAt";
+}
+
+void CentreOnScreen(QWidget *window, const QScreen *screen)
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     if (!window || !screen)
         return;
     if (QLayout *layout = window->layout())
@@ -145,6 +150,13 @@ void CentreOnScreen(QWidget *window)
     const QRect area = screen->availableGeometry();
     window->move(area.left() + (area.width() - window->width()) / 2,
                  area.top() + (area.height() - window->height()) / 2);
+    window->setProperty(CentredAt, window->pos());
+}
+
+bool CentredOnScreen(const QWidget &window)
+{
+    const QVariant at = window.property(CentredAt);
+    return at.isValid() && at.toPoint() == window.pos();
 }
 
 } // namespace bsv

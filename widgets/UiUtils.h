@@ -11,6 +11,7 @@
 class QLineEdit;
 class QObject;
 class QPainter;
+class QScreen;
 class QWidget;
 
 namespace bsv {
@@ -57,9 +58,14 @@ bool IsApplicationForeground();
 // benchmarks run a core application only).
 void ApplicationBeep();
 
-// Places a window "centred on the screen": at the centre of the primary
-// screen's work area, by the size it will be shown at (its layout's minimum,
-// or the size showing would give a window nobody has sized yet).
-void CentreOnScreen(QWidget *window);
+// Places a window "centred on the screen": at the centre of the work area of
+// the screen (the primary one unless given), by the size it will be shown at
+// (its layout's minimum, or the size showing would give a window nobody has
+// sized yet).
+void CentreOnScreen(QWidget *window, const QScreen *screen = nullptr);
+// Whether the window is still where CentreOnScreen put it. (A box the user
+// must answer is then centred once more as it opens, by its size then and
+// the frame the window manager draws around it.)
+bool CentredOnScreen(const QWidget &window);
 
 } // namespace bsv

@@ -1,10 +1,12 @@
 // The boxes the user must answer, under a real window manager (openbox,
 // icewm and metacity, each on an X server of the test's own): opened over
-// the window that raised them, stacked above every stay-on-top window of the
-// program whichever window raised them, their whole title in their title
-// bar, and the focus back on the window that raised them once answered. The program's windows show in a second copy of
-// this test program inside the session: the tests registered with
-// AddXSessionTest below run there.
+// the window that raised them (in the middle of the screen while it is
+// hidden), a form kept from one opening to the next opened again where it
+// was, stacked above every stay-on-top window of the program whichever
+// window raised them, their whole title in their title bar, and the focus
+// back on the window that raised them once answered. The program's windows
+// show in a second copy of this test program inside the session: the tests
+// registered with AddXSessionTest below run there.
 #include "../gps/NmeaText.h"
 #include "../serial/PtyPair.h"
 #include "QtTyping.h"
@@ -12,13 +14,19 @@
 #include "support_program.h"
 #include "../celestial/support_window.h"
 #include "app/AppWindows.h"
+#include "astro/NavCalc.h"
 #include "celestial/fBsv32.h"
 #include "celestial/fedlop.h"
+#include "chart/ChtObjects.h"
+#include "chart/Dcarta.h"
 #include "chartwin/fchbsv32.h"
+#include "chartwin/fedposit.h"
 #include "chartwin/fNavCalculator.h"
 #include "gps/fgpsxf.h"
 #include "settings/DlgShowOnceMsg.h"
 #include "settings/PRegistry.h"
+#include "widgets/ComboEdits.h"
+#include "widgets/DatePick.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -27,6 +35,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
@@ -45,24 +54,37 @@ namespace {
 
 // ---------------------------------------------------------------- inside the session
 
-// The program's windows over a start-up folder and settings of their own,
-// asking with the real boxes: the celestial window at the top left, the
-// chart window at its right, the GPS window (stay on top) over the celestial
-// window's right edge, and the leg calculator (stay on top, as it opens)
-// opened last over the celestial window's right part. A receiver on a
-// pseudo-terminal stands in for COM1.
-struct Desk {
+// A start-up folder and settings of the test's own, and a receiver on a
+// pseudo-terminal standing in for COM1.
+struct StartUpFolder {
     QTemporaryDir dir;
     bsvtest::PtyPair receiver;
+
+    StartUpFolder()
+    {
+        TPRegistry::SetStoreFile(QDir(dir.path()).filePath("registry.conf"));
+        SetStartupDir(dir.path().toStdString() + "/");
+        receiver.SetEnv(1);
+    }
+    ~StartUpFolder()
+    {
+        TPRegistry::SetStoreFile(QString());
+        unsetenv("BSV_COM1");
+    }
+};
+
+// The program's windows over such a folder, asking with the real boxes: the
+// celestial window at the top left, the chart window at its right, the GPS
+// window (stay on top) over the celestial window's right edge, and the leg
+// calculator (stay on top, as it opens) opened last over the celestial
+// window's right part.
+struct Desk : StartUpFolder {
     std::unique_ptr<TAppWindows> windows;
     TFormBsv32 *cel = nullptr;
     QWidget *legs = nullptr;
 
     Desk()
     {
-        TPRegistry::SetStoreFile(QDir(dir.path()).filePath("registry.conf"));
-        SetStartupDir(dir.path().toStdString() + "/");
-        receiver.SetEnv(1);
         windows = CreateProgramWindows();
         cel = &windows->Celestial();
         legs = FormRouteCalculator;
@@ -78,12 +100,7 @@ struct Desk {
         legs->move(cel->frameGeometry().right() - 120, 40);
         ShowActive(legs);
     }
-    ~Desk()
-    {
-        windows.reset();
-        TPRegistry::SetStoreFile(QString());
-        unsetenv("BSV_COM1");
-    }
+    ~Desk() { windows.reset(); }
 };
 
 // A control clicked where it is, its notebook pages brought to the front
@@ -130,7 +147,8 @@ Seen Look(QDialog &box, QWidget *raiser)
         3000);
     s.frame = before;
     s.raiser = raiser->windowTitle();
-    s.raiserFrame = FrameOnScreen(raiser->winId());
+    if (raiser->isVisible()) // a hidden one has no frame (and may not be made yet)
+        s.raiserFrame = FrameOnScreen(raiser->winId());
     s.workArea = XWorkArea();
     const std::vector<unsigned long> stacking = XStacking();
     const auto at = [&](unsigned long w) { return std::find(stacking.begin(), stacking.end(), w) - stacking.begin(); };
@@ -146,7 +164,7 @@ Seen Look(QDialog &box, QWidget *raiser)
 }
 
 // Runs act() of `raiser`; each box it raises is looked at, then answered
-// with answer().
+// with answer(). With no raiser given, the box's owner raised it.
 std::vector<Seen> Boxes(QWidget *raiser, const std::function<void()> &act,
                         const std::function<void(QDialog &)> &answer)
 {
@@ -160,7 +178,7 @@ std::vector<Seen> Boxes(QWidget *raiser, const std::function<void()> &act,
             return;
         last = box;
         poll.stop();
-        seen.push_back(Look(*box, raiser));
+        seen.push_back(Look(*box, raiser ? raiser : box->parentWidget()->window()));
         answer(*box);
         if (last && last->isVisible()) // never leave the program waiting
             last->done(QDialog::Rejected);
@@ -240,6 +258,12 @@ bool ShowsWholeTitle(const QImage &bar, const Ink &title)
     return false;
 }
 
+// "WxH+X+Y", for the messages.
+std::string RectText(const QRect &r)
+{
+    return QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
 // Where a box centred over its raiser's frame lies, moved inside the work
 // area where it would stick out of it.
 QRect CentredOver(const QRect &raiser, const QSize &box, const QRect &workArea)
@@ -262,12 +286,9 @@ void ExpectOverItsRaiser(const Seen &s)
     ASSERT_FALSE(s.raiserFrame.isEmpty());
     const QRect want = CentredOver(s.raiserFrame, s.frame.size(), s.workArea);
     const QPoint off = s.frame.topLeft() - want.topLeft();
-    const auto rect = [](const QRect &r) {
-        return QString("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
-    };
     EXPECT_TRUE(std::abs(off.x()) <= s.slack && std::abs(off.y()) <= s.slack)
-        << "the box opened at " << rect(s.frame) << ", not over " << s.raiser.toStdString() << " at "
-        << rect(s.raiserFrame) << " (centred: " << rect(want) << ")";
+        << "the box opened at " << RectText(s.frame) << ", not over " << s.raiser.toStdString() << " at "
+        << RectText(s.raiserFrame) << " (centred: " << RectText(want) << ")";
 }
 
 // A dialog the program opens in the middle of the work area: centred as it
@@ -516,6 +537,131 @@ const bool saveDialog = AddXSessionTest("InXSession", "SaveDialogAndItsOverwrite
     ExpectInFrontAndWhole(dialog[0]);
     ASSERT_EQ(inner.size(), 1u);
     ExpectInFrontAndWhole(inner[0]);
+});
+
+// "Edit Position", kept from one opening to the next: opened from the chart
+// window's point grid (a double click on a point) and cancelled, six times.
+// It first opens in the middle of the work area, then each time where its
+// frame was: where it first opened; once the user moved it (during the
+// fourth opening), where the user put it; put half below the work area
+// (during the fifth: a manager may keep it on the screen), where the user
+// left it, moved up into the work area.
+const bool keptForm = AddXSessionTest("InXSession", "PositionFormOpensAgainWhereItWas", [] {
+    Desk desk;
+    TFormCartaNav &chart = desk.windows->Chart();
+    chart.Carta->Routes.push_back(std::make_unique<TChtRoute>());
+    chart.Carta->Routes.back()->AddPoint("Buoy", 12.5, -30.25, 0);
+    chart.Carta->Routes.back()->AddPoint("Cape", 13, -31, 0);
+    chart.ShowRoutesEditor();
+    ShowActive(&chart);
+    QTableWidget *grid = chart.RouteGrid;
+    ASSERT_NE(grid->item(0, 1), nullptr);
+    const QPoint point = grid->visualItemRect(grid->item(0, 1)).center();
+    const auto open = [&] {
+        // An item view takes a double click as the second press of a click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+    };
+    const QRect area = XWorkArea();
+    const QPoint moved(100, 200);
+    QRect left; // where the user left it the second time
+    std::vector<QRect> frames;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("opening " + std::to_string(i + 1));
+        const std::vector<Seen> seen = Boxes(&chart, open, [&](QDialog &d) {
+            auto *form = qobject_cast<TFormEditaPosicao *>(&d);
+            ASSERT_NE(form, nullptr);
+            if (i == 3 || i == 4) {
+                const QPoint to = i == 3 ? moved : QPoint(moved.x(), area.bottom() - frames[0].height() / 2);
+                const QPoint before = form->pos();
+                ASSERT_TRUE(XMoveAsTheUser(form->winId(), to));
+                EXPECT_TRUE(WaitUntil([&] {
+                    left = FrameOnScreen(form->winId());
+                    return i == 3 ? left.topLeft() == to : left.x() == to.x();
+                })) << "not moved: " << RectText(left);
+                // The user lets go, then answers, once the program heard of the move.
+                EXPECT_TRUE(WaitUntil([&] { return form->pos() != before; }, 5000)) << "no word of the move";
+            }
+            ClickButton(form->BCancel);
+        });
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(seen[0].active) << "the form never became the active window";
+        EXPECT_TRUE(seen[0].workArea.contains(seen[0].frame))
+            << RectText(seen[0].frame) << " is not inside the work area";
+        if (i == 0)
+            ExpectOverItsRaiser(InTheMiddle(seen[0]));
+        frames.push_back(seen[0].frame);
+    }
+    const QRect bottom = left.translated(0, std::min(0, area.bottom() - left.bottom()));
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(RectText(frames[i]), RectText(i < 4    ? frames[0]
+                                                : i == 4 ? QRect(moved, frames[0].size())
+                                                         : bottom))
+            << "opening " << i + 1;
+});
+
+// The LOPs an earlier run left, one more than the celestial window holds:
+// as it is created, hidden, at start-up, it sets the last one aside and says
+// so in a warning. Nothing of the program is on the screen yet: the box
+// opens in the middle of the work area.
+const bool startUpBox = AddXSessionTest("InXSession", "WarningAtStartUpOpensInTheMiddle", [] {
+    StartUpFolder folder;
+    std::vector<TRetaDeAltura> lops(21);
+    for (int i = 0; i < 21; ++i) {
+        lops[i].Calculated = true;
+        lops[i].Astro = "Vega";
+        lops[i].GMTDay = 2;
+        lops[i].GMTMonth = 3;
+        lops[i].GMTYear = 2001;
+        lops[i].APLat = i;
+        lops[i].Intercept = 1;
+        lops[i].Zn = 10;
+    }
+    {
+        QFile f(QDir(folder.dir.path()).filePath("LOPS.LST"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string bytes = EncodeRetaDeAlturaList(lops);
+        ASSERT_EQ(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    }
+    std::unique_ptr<TAppWindows> windows;
+    const std::vector<Seen> seen = Boxes(nullptr, [&] { windows = CreateProgramWindows(); }, [](QDialog &d) {
+        auto *m = qobject_cast<QMessageBox *>(&d);
+        ASSERT_NE(m, nullptr);
+        EXPECT_TRUE(m->text().startsWith("1 record of LOPS.LST is not loaded")) << m->text().toStdString();
+        ClickOk(d);
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    const Seen s = InTheMiddle(seen[0]);
+    ExpectOverItsRaiser(s);
+    EXPECT_TRUE(s.active) << "the box never became the active window";
+    EXPECT_TRUE(s.stacked) << "the box is not in the window manager's stacking";
+    windows.reset();
+});
+
+// The date dialog of a date edit whose calendar opens as a dialog, opened
+// from the edit's button and cancelled: in the middle of the work area, its
+// whole title shown, its calendar as large as ever (the 222 x 111 panel less
+// its bevel).
+const bool dateDialog = AddXSessionTest("InXSession", "DateDialogShowsItsWholeTitle", [] {
+    QWidget window;
+    window.setWindowTitle("Sight");
+    window.setGeometry(100, 100, 300, 120);
+    auto *edit = new TDateEdit(&window);
+    edit->setGeometry(10, 10, 120, 22);
+    edit->SetCalendarStyle(TCalendarStyle::csDialog);
+    ShowActive(&window);
+    const std::vector<Seen> seen =
+        Boxes(&window, [&] { QTest::mouseClick(edit->Button(), Qt::LeftButton, {}, QPoint(5, 5)); }, [](QDialog &d) {
+            auto *dialog = qobject_cast<TSelectDateDlg *>(&d);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->Calendar->size(), QSize(220, 109));
+            for (QPushButton *b : d.findChildren<QPushButton *>())
+                if (b->text() == "Cancel")
+                    ClickButton(b);
+        });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Select a Date");
+    ExpectInFrontAndWhole(InTheMiddle(seen[0]));
 });
 
 // ---------------------------------------------------------------- the session

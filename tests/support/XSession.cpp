@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <xcb/xcb.h>
 #include <sys/prctl.h>
 
 namespace bsv::test {
@@ -219,6 +221,34 @@ QRect XScreenRect(unsigned long window)
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     };
     return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+bool XMoveAsTheUser(unsigned long window, const QPoint &frame)
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const char *name = "_NET_MOVERESIZE_WINDOW";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return false;
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = uint32_t(window);
+    e.type = atom->atom;
+    std::free(atom);
+    // North-west gravity (the frame's corner), x and y given, from a pager.
+    e.data.data32[0] = XCB_GRAVITY_NORTH_WEST | 1u << 8 | 1u << 9 | 2u << 12;
+    e.data.data32[1] = uint32_t(frame.x());
+    e.data.data32[2] = uint32_t(frame.y());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&e));
+    xcb_flush(c);
+    return true;
 }
 
 QImage XTitleBar(unsigned long window)

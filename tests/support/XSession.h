@@ -72,6 +72,10 @@ unsigned long XActiveWindow();                // _NET_ACTIVE_WINDOW, 0 for none
 QMargins XFrameExtents(unsigned long window); // _NET_FRAME_EXTENTS: the frame around the window
 QRect XScreenRect(unsigned long window);      // the window's own area on the screen
 QRect XWorkArea();                            // _NET_WORKAREA of the first desktop
+// Moves a window's frame (its top left corner to `frame`) as the user does
+// it through a pager or a task bar: by asking the window manager
+// (_NET_MOVERESIZE_WINDOW from a pager). False where there is no X display.
+bool XMoveAsTheUser(unsigned long window, const QPoint &frame);
 // The title bar as the window manager draws it: the band of the frame above
 // the window, taken from the screen.
 QImage XTitleBar(unsigned long window);

@@ -3,6 +3,7 @@
 #include "widgets/DateUtil.h"
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -262,5 +263,38 @@ TEST(PopupCalendar, ArrowGlyphsKeyOnTheirWhiteBackground)
             for (int x = 0; x < g.width(); ++x)
                 black += g.pixel(x, y) == qRgb(0, 0, 0);
         EXPECT_EQ(black, c.black);
+    }
+}
+// However wide the title makes the dialog, the calendar keeps the size it
+// has in the 222 x 154 client: the 222 x 111 panel between the 22-pixel top
+// and the 21-pixel buttons, less its 1-pixel bevel, is 220 x 109; cells
+// (220 - 6) / 7 = 30 wide and (109 - 6) / 7 = 14 high with a 1-pixel line
+// between. The top panel's arrows keep 3 pixels to either end, and OK and
+// Cancel share the bottom (overlapping by a pixel, 112 + 111 on 222).
+TEST(DateDialog, CalendarKeepsItsSizeWhateverTheTitle)
+{
+    for (const char *title : {"", "Enter the GMT date of the sight, then press OK"}) {
+        SCOPED_TRACE(title);
+        TSelectDateDlg dlg;
+        if (*title)
+            dlg.setWindowTitle(title);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        const int w = dlg.width();
+        EXPECT_GE(w, 222);
+        EXPECT_EQ(dlg.height(), 154);
+        TUiCalendar *cal = dlg.Calendar;
+        EXPECT_EQ(cal->size(), QSize(220, 109));
+        EXPECT_EQ(QRect(cal->mapTo(&dlg, QPoint()), cal->size()), QRect((w - 222) / 2 + 1, 23, 220, 109));
+        EXPECT_EQ(cal->CellRect(0, 0), QRect(0, 0, 30, 14));
+        EXPECT_EQ(cal->CellRect(6, 6), QRect(186, 90, 30, 14));
+        EXPECT_EQ(dlg.Buttons[0]->mapTo(&dlg, QPoint()), QPoint(3, 3));
+        EXPECT_EQ(dlg.Buttons[3]->mapTo(&dlg, QPoint(16, 0)), QPoint(w - 3, 3));
+        QPushButton *ok = nullptr, *cancel = nullptr;
+        for (QPushButton *b : dlg.findChildren<QPushButton *>())
+            (b->text() == "OK" ? ok : cancel) = b;
+        ASSERT_TRUE(ok && cancel);
+        EXPECT_EQ(ok->geometry(), QRect(0, 133, w / 2 + 1, 21));
+        EXPECT_EQ(cancel->geometry(), QRect(w / 2, 133, w - w / 2, 21));
     }
 }
