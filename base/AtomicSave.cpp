@@ -395,29 +395,15 @@ bool renameNoReplace(const std::string &from, const std::string &to)
     return false;
 }
 
-// Whether name is a plain file (not followed if a link) that holds exactly bytes.
+// Whether name is a plain file (a link is not one) that holds exactly
+// bytes. Its size is compared first: most copies differ there.
 bool holdsExactly(const std::string &name, std::string_view bytes)
 {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) == bytes.size();
-    std::string piece(std::min(kPiece, bytes.size() + 1), '\0');
-    std::size_t off = 0;
-    while (same) {
-        const ssize_t n = ::read(fd, piece.data(), piece.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        // The file ends where the bytes do, and not before.
-        same = n >= 0 && std::size_t(n) <= bytes.size() - off &&
-               bytes.compare(off, std::size_t(n), piece.data(), std::size_t(n)) == 0;
-        if (n <= 0)
-            break;
-        off += std::size_t(n);
-    }
-    ::close(fd);
-    return same && off == bytes.size();
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != bytes.size())
+        return false;
+    std::string held;
+    return TryReadFileBytes(name, held) == 0 && held == bytes;
 }
 
 // The number n of a name asideName(path, n) gives, else 0.

@@ -223,10 +223,9 @@ private:
     void WriteMemo(QPlainTextEdit *memo, const std::vector<std::string> &lines);
     void AddLine(QPlainTextEdit *memo, const std::string &line);
     void RaiseTooManyLOPs();
-    // Stores the table after a change (unless the file is left as found).
+    // Stores the table after a change (unless the file is left as found); a
+    // failure is reported (reportFailure) with its reason.
     void LopsChanged();
-    // Stores the table; a failure is reported (reportFailure) with its reason.
-    void StoreLopsTelling();
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
     // Refuse, naming the field, a sextant altitude (InstrumentAltitude, not

@@ -234,12 +234,8 @@ void TFormBsv32::LoadStoredLOPs()
 // run tells each text once.
 void TFormBsv32::LopsChanged()
 {
-    if (!m_lopsFileLeftAsFound)
-        StoreLopsTelling();
-}
-
-void TFormBsv32::StoreLopsTelling()
-{
+    if (m_lopsFileLeftAsFound)
+        return;
     try {
         StoreLopFile(LopsFilePath(), SavedLops());
     } catch (const std::exception &e) {
@@ -248,15 +244,13 @@ void TFormBsv32::StoreLopsTelling()
     }
 }
 
+// Runs as the program ends: the user hears of a failure in the end-of-run
+// box, unless a change in the run already told of the same one.
 void TFormBsv32::StoreLOPs()
 {
-    if (m_lopsFileLeftAsFound) {
+    if (m_lopsFileLeftAsFound)
         std::fprintf(stderr, "LOPS.LST not saved: it is left as it was found at start-up\n");
-        return;
-    }
-    // Runs as the program ends: the user hears of it in the end-of-run box,
-    // unless a change in the run already told of the same failure.
-    StoreLopsTelling();
+    LopsChanged();
 }
 
 } // namespace bsv

@@ -66,6 +66,17 @@ public:
         EXPECT_TRUE(ran);
         return ran;
     }
+    // Types a distance and a direction on the transport page, presses "Do
+    // transport" and answers Yes; returns the error it raised, or "".
+    QString Transport(TDlgEditLOP &d, const char *dist, const char *dir)
+    {
+        Type(d.EdTransDist, QString::fromLatin1(dist));
+        Type(d.EdTransDir, QString::fromLatin1(dir));
+        prompts.expect(PromptKind::Question, Answer::Yes);
+        Mark();
+        Click(d.BTransportaReta);
+        return ErrorSinceMark();
+    }
     void SetUp() override
     {
         CelestialWindow::SetUp();
@@ -259,17 +270,9 @@ TEST_F(LopDialog, TransportErrorsAndCancelDiscardingMoves)
                      {"10", "east", "Invalid angle format"}};
         for (const Case &c : cases) {
             SCOPED_TRACE(c.error);
-            Type(d.EdTransDist, QString::fromLatin1(c.dist));
-            Type(d.EdTransDir, QString::fromLatin1(c.dir));
-            prompts.expect(PromptKind::Question, Answer::Yes);
-            Mark();
-            Click(d.BTransportaReta);
-            EXPECT_EQ(ErrorSinceMark(), c.error);
+            EXPECT_EQ(Transport(d, c.dist, c.dir), c.error);
         }
-        Type(d.EdTransDist, "30");
-        Type(d.EdTransDir, "180");
-        prompts.expect(PromptKind::Question, Answer::Yes);
-        Click(d.BTransportaReta);
+        Transport(d, "30", "180");
         EXPECT_EQ(d.LLat->text().toStdString(), AngleToStrDM1(59.5, "NS"));
         Click(d.BCancel);
     });
@@ -308,12 +311,7 @@ TEST_F(LopDialog, TransportFromAPole)
         w->Lops[0].APLon = 10;
         w->Lops[0].Comments = "first";
         Edit([&](TDlgEditLOP &d) {
-            Type(d.EdTransDist, QString::fromLatin1(c.dist));
-            Type(d.EdTransDir, QString::fromLatin1(c.dir));
-            prompts.expect(PromptKind::Question, Answer::Yes);
-            Mark();
-            Click(d.BTransportaReta);
-            EXPECT_EQ(ErrorSinceMark(), c.error);
+            EXPECT_EQ(Transport(d, c.dist, c.dir), c.error);
             EXPECT_EQ(d.LLat->text(), QString::fromUtf8(c.lat2));
             EXPECT_EQ(d.LLon->text(), QString::fromUtf8(c.lon2));
             Click(d.BOK);
@@ -329,14 +327,9 @@ TEST_F(LopDialog, TransportFromAPole)
     // Back up to the pole it left, then off it again.
     w->Lops[0].APLat = 89;
     Edit([&](TDlgEditLOP &d) {
-        Type(d.EdTransDist, "60");
-        Type(d.EdTransDir, "000");
-        prompts.expect(PromptKind::Question, Answer::Yes);
-        Click(d.BTransportaReta);
+        EXPECT_EQ(Transport(d, "60", "000"), "");
         EXPECT_EQ(d.LLat->text(), QString::fromUtf8("90°00.0'N"));
-        Type(d.EdTransDir, "180");
-        prompts.expect(PromptKind::Question, Answer::Yes);
-        Click(d.BTransportaReta);
+        EXPECT_EQ(Transport(d, "60", "180"), "");
         EXPECT_EQ(d.LLat->text(), QString::fromUtf8("89°00.0'N"));
         Click(d.BOK);
     });
