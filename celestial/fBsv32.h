@@ -16,6 +16,7 @@
 #include "base/DateTime.h"
 #include "celestial/CelNavCalc.h"
 #include "celestial/CelestialLinks.h"
+#include "celestial/LopsFileStore.h"
 #include "chart/LopOverlay.h"
 #include "settings/PSetting.h"
 
@@ -223,8 +224,9 @@ private:
     void WriteMemo(QPlainTextEdit *memo, const std::vector<std::string> &lines);
     void AddLine(QPlainTextEdit *memo, const std::string &line);
     void RaiseTooManyLOPs();
-    // Stores the table after a change (unless the file is left as found); a
-    // failure is reported (reportFailure) with its reason.
+    // Stores the table after a change (unless the file is left as found, or
+    // holds the table already); a failure is reported (reportFailure) with
+    // its reason, and so is a file another run changed, with where it is kept.
     void LopsChanged();
     void OpenLop(int n);
     TAstro *FindBody(const QString &name) const;
@@ -239,6 +241,7 @@ private:
     TAltitudeCorrection CorrectSight(const TAstro &body, bool lowerLimb, bool artificialHorizon);
 
     bool m_lopsFileLeftAsFound = false; // "LOPS.LST" could not be read, or its unread part not be kept aside
+    TLopsFileStore m_lopsFile;          // "LOPS.LST" as this run last saw it
 };
 
 } // namespace bsv

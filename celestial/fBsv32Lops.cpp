@@ -208,9 +208,20 @@ void TFormBsv32::LoadStoredLOPs()
     std::vector<TRetaDeAltura> read;
     std::string why;
     TLopsSetAside aside;
-    const TLopFileState state = LoadLopFile(LopsFilePath(), read, &why, &aside);
+    TLopFileState state = LoadLopFile(LopsFilePath(), read, &why, &aside);
     // What could not be read, or not be kept aside, is never written over.
     m_lopsFileLeftAsFound = state == TLopFileState::Unreadable || !aside.Failure.empty();
+    // The file as the load left it is what this run has seen: a store never
+    // replaces what another run writes there afterwards.
+    if (!m_lopsFileLeftAsFound) {
+        try {
+            m_lopsFile.Look(LopsFilePath());
+        } catch (const std::exception &e) {
+            m_lopsFileLeftAsFound = true;
+            why = e.what();
+            state = TLopFileState::Unreadable;
+        }
+    }
     for (const auto &r : read)
         Lops[LopCount++] = r;
     // One box. Kept aside, nothing is lost: a warning (also for LOPs beyond
@@ -227,7 +238,10 @@ void TFormBsv32::LoadStoredLOPs()
 }
 
 // Every change of the table reaches "LOPS.LST" at once: a program that is
-// killed, or whose session ends, keeps the LOPs of the run. A store that
+// killed, or whose session ends, keeps the LOPs of the run. A table the file
+// holds already is not written again, so a run that changed nothing leaves
+// alone what another run stored; a file another run changed is kept aside
+// before it is replaced, and the user is told where. A store that
 // fails keeps the old file (the atomic save) and the table in the window;
 // the next change and the end of the run try again. The user is told once
 // per cause: the text is the same whenever the store fails for it, and a
@@ -237,7 +251,9 @@ void TFormBsv32::LopsChanged()
     if (m_lopsFileLeftAsFound)
         return;
     try {
-        StoreLopFile(LopsFilePath(), SavedLops());
+        const std::string kept = m_lopsFile.Store(SavedLops());
+        if (!kept.empty())
+            reportFailure(Q(LopsFileChangedMessage(kept)));
     } catch (const std::exception &e) {
         reportFailure(QStringLiteral("The LOPs of this run are not saved: %1 (LOPS.LST is left as it was)")
                           .arg(QString::fromUtf8(e.what())));

@@ -60,8 +60,9 @@ TEST(AppWindows, StartUpShowsOnlyTheStartWindowAndShutDownWritesTheFiles)
         EXPECT_TRUE(titles.contains("Brisavant Star Finder"));
     }
     program.windows.reset();
-    // The celestial window stored its LOP table where the program started.
-    EXPECT_TRUE(QFileInfo::exists(program.dir.filePath("LOPS.LST")));
+    // The celestial window's table stayed as it was found (no file, no LOP):
+    // it writes no LOPS.LST, which could hold LOPs another run stored.
+    EXPECT_FALSE(QFileInfo::exists(program.dir.filePath("LOPS.LST")));
     EXPECT_TRUE(sp.unexpected.empty()) << (sp.unexpected.empty() ? std::string() : sp.unexpected[0].toStdString());
     // Every window is gone.
     int left = 0;

@@ -563,6 +563,7 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
 // A file that is not whole records and holds no LOP that can be read loads
 // nothing, and is kept whole beside itself under a new name each time: an
 // earlier copy is never replaced, and the user is told which name it took.
+// A window that saves no LOP then writes no empty LOPS.LST.
 TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
 {
     WriteFile(LopsPath() + ".bad", "older");
@@ -579,8 +580,9 @@ TEST_F(CelestialWindow, DamagedLopsFileNeverReplacesAnEarlierCopy)
                   "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in " + copy + ".");
         EXPECT_EQ(ReadFileBytes(LopsPath() + ".bad"), "older");
         EXPECT_EQ(ReadFileBytes(copy), damaged[i]);
+        // The window changed nothing: it leaves the place as the load left it.
         w.reset();
-        EXPECT_EQ(ReadFileBytes(LopsPath()), "");
+        EXPECT_FALSE(std::filesystem::exists(LopsPath()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -241,4 +242,77 @@ TEST_F(CelestialWindow, AStoreThatFailsKeepsTheTableAndTellsOnce)
 
     SaveAriesLop(25, 40, 27);
     EXPECT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20", "25/40"}));
+}
+
+// Two runs over one data folder, each window working on its own table.
+// Run A opens over one LOP, run B saves two: A, closed with its table as
+// it read it, leaves B's file alone, its bytes and its time. A run that
+// changes its table after the other stored keeps what it finds aside, byte
+// for byte, tells once where it is, and stores its own table; the other
+// run, ending with its table unchanged since it stored it, writes nothing.
+TEST_F(CelestialWindow, ARunNeverDropsTheLopsAnotherRunStored)
+{
+    namespace fs = std::filesystem;
+    {
+        std::ofstream out(LopsPath(), std::ios::binary);
+        out << EncodeRetaDeAlturaList({ListLop(5, 20)});
+    }
+    beginRunReports();
+    // The window worked by the helpers is w: each run takes its turn there.
+    auto start = [this] {
+        Open();
+        return std::move(w);
+    };
+    std::unique_ptr<TFormBsv32> a = start(), b = start();
+    auto as = [this](std::unique_ptr<TFormBsv32> &run, const std::function<void()> &work) {
+        std::swap(w, run);
+        work();
+        Settle();
+        std::swap(w, run);
+    };
+    auto errors = [this] {
+        QStringList told;
+        for (const auto &p : prompts.asked)
+            if (p.kind == PromptKind::Error)
+                told << p.text;
+        return told;
+    };
+
+    as(b, [&] {
+        SaveAriesLop(30, 60, 41);
+        SaveAriesLop(30, 20, 9);
+    });
+    const std::string stored = Bytes(LopsPath());
+    ASSERT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20"}));
+    const auto long_ago = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(LopsPath(), long_ago);
+    a.reset();
+    EXPECT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20"}));
+    EXPECT_TRUE(Bytes(LopsPath()) == stored);
+    EXPECT_TRUE(fs::last_write_time(LopsPath()) == long_ago) << "LOPS.LST written again";
+
+    // A again, over B's three LOPs; B stores a fourth, then A saves one.
+    a = start();
+    as(b, [&] { SaveAriesLop(25, 40, 27); });
+    const std::string fromB = Bytes(LopsPath());
+    ASSERT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20", "25/40"}));
+    ASSERT_EQ(errors(), QStringList());
+    as(a, [&] { SaveAriesLop(35, 50, 32); });
+    const std::string copy = LopsPath() + ".bad";
+    EXPECT_TRUE(Bytes(copy) == fromB) << Bytes(copy).size() << " bytes in " << copy;
+    EXPECT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20", "35/50"}));
+    const QString told = "LOPS.LST was changed by another run of the program since this window read it. "
+                         "What it held is kept in " + QString::fromStdString(copy) +
+                         "; LOPS.LST now holds the LOPs of this window.";
+    EXPECT_EQ(errors(), QStringList{told});
+    // Told once: A's next change finds the file as A left it.
+    as(a, [&] { SaveAriesLop(25, 40, 27); });
+    const std::string fromA = Bytes(LopsPath());
+    EXPECT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/60", "30/20", "35/50", "25/40"}));
+    b.reset();
+    a.reset();
+    EXPECT_TRUE(Bytes(LopsPath()) == fromA);
+    EXPECT_TRUE(Bytes(copy) == fromB);
+    EXPECT_FALSE(fs::exists(LopsPath() + ".bad2"));
+    EXPECT_EQ(errors(), QStringList{told});
 }
