@@ -10,6 +10,11 @@
 //             once the question of the changed desktop is open;
 //   early     the program sends itself SIGTERM before its message loop runs;
 //   stuck     as wait, but the end hangs in a handler of aboutToQuit.
+// Two more leave the LOP alone and work on a box the program raises while
+// its windows are made (the test puts a LOPS.LST in the data folder that
+// raises one):
+//   boxclose  the user presses the box's OK, then the start window's Close;
+//   boxwait   "ready" once the box is open, then the program waits there.
 // A changed desktop ("desktop" as second argument) holds a route never saved.
 // The tests of the end signals run it with folders of their own.
 #include "app/AppWindows.h"
@@ -137,15 +142,44 @@ void Then(const std::string &what, TAppWindows &w)
     }
 }
 
+// The scenario, for the watch that starts with the application object.
+std::string g_what;
+
+// The box raised while the windows are made opens before RunProgram hands
+// the windows over: it is watched for from the start.
+void WatchStartUpBox()
+{
+    if (g_what == "boxwait") {
+        ReadyWhenABoxIsOpen();
+    } else if (g_what == "boxclose") {
+        auto *user = new QTimer(qApp);
+        QObject::connect(user, &QTimer::timeout, [user] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                user->stop();
+                Press(box->button(QMessageBox::Ok));
+            }
+        });
+        user->start(20);
+    }
+}
+Q_COREAPP_STARTUP_FUNCTION(WatchStartUpBox)
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::string what = argc > 1 ? argv[1] : "close";
+    g_what = what;
+    const bool startUpBox = what == "boxclose" || what == "boxwait";
     const bool desktop = argc > 2 && std::strcmp(argv[2], "desktop") == 0;
     // The program is started with no arguments: it opens none of them.
     int programArgc = 1;
     return RunProgram(programArgc, argv, [&](TAppWindows &w) {
+        if (startUpBox) {
+            if (what == "boxclose")
+                Then("close", w);
+            return;
+        }
         CloseWarningsAsTheyCome();
         SaveALop(w);
         if (desktop)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/prctl.h>
 
@@ -27,8 +28,11 @@ struct ProgramRun {
     QTemporaryDir home;
     QProcess p;
 
-    explicit ProgramRun(const QStringList &args)
+    // prepare puts files in the run's folders before the program starts.
+    explicit ProgramRun(const QStringList &args, const std::function<void(const QDir &home)> &prepare = nullptr)
     {
+        if (prepare)
+            prepare(QDir(home.path()));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -192,4 +196,47 @@ TEST(EndSignals, ASecondSignalEndsAStuckEnd)
     ASSERT_TRUE(run.Ended(5000));
     EXPECT_EQ(run.p.exitStatus(), QProcess::CrashExit);
     EXPECT_EQ(run.p.exitCode(), SIGTERM);
+}
+
+// A signal while a box raised as the windows are made is open (LOPS.LST of
+// 21 LOPs: the 21st is kept aside and a warning says so), before the
+// message loop has ever run: the program ends within seconds, and every
+// file is as when the user answers the box and presses Close.
+TEST(EndSignals, ASignalWhileAStartUpBoxIsOpenEndsAsClose)
+{
+    const std::string lops = "data/brisavant/LOPS.LST";
+    const std::string record = ClosedFiles().at(lops); // one LOP as the program writes it
+    std::string many;
+    for (int i = 0; i < 21; ++i)
+        many += record;
+    const auto prepare = [&](const QDir &home) {
+        ASSERT_TRUE(home.mkpath("data/brisavant"));
+        QFile f(home.filePath(QString::fromStdString(lops)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(many.data(), qint64(many.size())), qint64(many.size()));
+    };
+    Files closed;
+    {
+        ProgramRun run({"boxclose"}, prepare);
+        ASSERT_TRUE(run.Ended(60000)) << "the program did not end on its Close";
+        ASSERT_EQ(run.p.exitCode(), 0) << run.Errors().toStdString();
+        closed = run.Written();
+    }
+    // The box was there: its LOP is kept aside, the table of 20 stored.
+    ASSERT_EQ(closed[lops], many.substr(0, 20 * record.size()));
+    ASSERT_EQ(closed[lops + ".bad"], record);
+
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        ProgramRun run({"boxwait"}, prepare);
+        ASSERT_TRUE(run.Ready()) << run.Errors().toStdString();
+        run.Send(sig);
+        ASSERT_TRUE(run.Ended(10000)) << "the program did not end";
+        EXPECT_EQ(run.p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.p.exitCode(), 128 + sig) << run.Errors().toStdString();
+        const Files files = run.Written();
+        EXPECT_EQ(Names(files), Names(closed));
+        for (const auto &[name, bytes] : closed)
+            EXPECT_EQ(files.count(name) ? files.at(name) : "(missing)", bytes) << name;
+    }
 }
