@@ -316,3 +316,41 @@ TEST_F(CelestialWindow, ARunNeverDropsTheLopsAnotherRunStored)
     EXPECT_FALSE(fs::exists(LopsPath() + ".bad2"));
     EXPECT_EQ(errors(), QStringList{told});
 }
+
+// A file another run changed is never replaced before it is kept: while no
+// copy can be made beside it (every name a copy may take is held), the run
+// stores nothing and says why; once a name is free, its next change keeps
+// the file there and stores its table.
+TEST_F(CelestialWindow, AFileAnotherRunChangedIsNotReplacedUntilItIsKept)
+{
+    {
+        std::ofstream out(LopsPath(), std::ios::binary);
+        out << EncodeRetaDeAlturaList({ListLop(5, 20)});
+    }
+    beginRunReports();
+    Open();
+    std::unique_ptr<TFormBsv32> a = std::move(w);
+    Open();
+    SaveAriesLop(30, 60, 41); // run B
+    const std::string fromB = Bytes(LopsPath());
+    for (int n = 1; n <= 1000; ++n)
+        std::ofstream(LopsPath() + ".bad" + (n > 1 ? std::to_string(n) : ""));
+    std::swap(w, a);
+    Mark();
+    SaveAriesLop(30, 20, 9);
+    Settle();
+    const QString notSaved = "The LOPs of this run are not saved: Cannot write " +
+                             QString::fromStdString(LopsPath()) + ".bad: File exists (LOPS.LST is left as it was)";
+    EXPECT_EQ(ErrorSinceMark(), notSaved);
+    EXPECT_TRUE(Bytes(LopsPath()) == fromB);
+
+    std::filesystem::remove(LopsPath() + ".bad7");
+    Mark();
+    SaveAriesLop(25, 40, 27);
+    Settle();
+    EXPECT_TRUE(Bytes(LopsPath() + ".bad7") == fromB);
+    EXPECT_EQ(PlacesOnDisk(LopsPath()), (std::vector<std::string>{"5/20", "30/20", "25/40"}));
+    EXPECT_EQ(ErrorSinceMark(), "LOPS.LST was changed by another run of the program since this window read it. "
+                                "What it held is kept in " + QString::fromStdString(LopsPath()) +
+                                ".bad7; LOPS.LST now holds the LOPs of this window.");
+}
