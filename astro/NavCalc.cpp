@@ -379,6 +379,8 @@ bool LineToLOP(std::string_view line, TRetaDeAltura &out, const FormatSettings &
 
 // ---- crossing ---------------------------------------------------------------
 
+bool LOPAPOnPole(const TRetaDeAltura &r) { return CosD(r.APLat) == 0; }
+
 double LOPCrossingAngle(const TRetaDeAltura &a, const TRetaDeAltura &b)
 {
     double d = std::fabs(a.Zn - b.Zn);
@@ -399,9 +401,9 @@ struct LopLine {
 // assumed positions on either side of 180 lie side by side.
 LopLine lopLine(const TRetaDeAltura &r, double refLon)
 {
-    const double cosLat = CosD(r.APLat);
-    if (cosLat == 0)
+    if (LOPAPOnPole(r))
         throw MathError::divisionByZero();
+    const double cosLat = CosD(r.APLat);
     // The intercept point: from the AP along the azimuth by the intercept.
     const double i = r.Intercept / 60.0;
     const double latP = r.APLat + i * CosD(r.Zn);

@@ -124,6 +124,10 @@ extern const char *const LOPListHeader;
 
 // ---- crossing ---------------------------------------------------------------
 
+// True when the LOP's assumed position is on a pole: there its intercept
+// point has no longitude, and the LOP no line to cross another with.
+bool LOPAPOnPole(const TRetaDeAltura &r);
+
 // Angle between the two LOPs, degrees 0..90 (from their azimuths).
 double LOPCrossingAngle(const TRetaDeAltura &a, const TRetaDeAltura &b);
 

@@ -547,16 +547,18 @@ void GreatCircleLatAt(double lat1, double lon1, double lat2, double lon2, double
 }
 
 namespace {
-// Meridional part ln((sin lat + 1) / cos lat) in radians; throws at a pole.
+// Meridional part in radians, ln((sin lat + 1) / cos lat) taken as
+// asinh(tan lat): the same value, but odd in lat, so it keeps its digits
+// next to the South Pole as next to the North, where 1 + sin lat would lose
+// them. Throws at a pole, and past one (a negative cosine).
 double meridionalPart(double lat)
 {
     const double c = CosD(lat);
     if (c == 0)
         throw MathError::divisionByZero();
-    const double q = (SinD(lat) + 1.0) / c;
-    if (!(q > 0) || !std::isfinite(q))
+    if (c < 0)
         throw MathError::invalidOperation();
-    return std::log(q);
+    return CheckFinite(std::asinh(SinD(lat) / c));
 }
 } // namespace
 

@@ -244,8 +244,7 @@ bool parseDate(Cursor &c, TDateTime &out, const FormatSettings &fs)
     } else {
         day = v[0]; month = v[1]; year = v[2]; yDigits = digits[2];
     }
-    if (yDigits <= 2)
-        year = ExpandTwoDigitYear(year, fs);
+    year = ExpandTypedYear(year, yDigits, DecodeDate(NowLocal()).year, fs.TwoDigitYearCenturyWindow);
     return TryEncodeDate(year, month, day, out);
 }
 
@@ -356,6 +355,11 @@ int ExpandTwoDigitYear(int year, int currentYear, int window)
 int ExpandTwoDigitYear(int year, const FormatSettings &fs)
 {
     return ExpandTwoDigitYear(year, DecodeDate(NowLocal()).year, fs.TwoDigitYearCenturyWindow);
+}
+
+int ExpandTypedYear(int year, int digits, int currentYear, int window)
+{
+    return digits <= 2 ? ExpandTwoDigitYear(year, currentYear, window) : year;
 }
 
 } // namespace bsv

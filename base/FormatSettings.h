@@ -68,5 +68,9 @@ bool TryStrToTime(std::string_view s, TDateTime &out, const FormatSettings &fs =
 int ExpandTwoDigitYear(int year, int currentYear, int window);
 // The same with the clock's year and fs.TwoDigitYearCenturyWindow.
 int ExpandTwoDigitYear(int year, const FormatSettings &fs = AppFormat());
+// A year as typed with `digits` digits: one or two are expanded by the
+// century window (ExpandTwoDigitYear), three or four are that year ("0050"
+// is AD 50).
+int ExpandTypedYear(int year, int digits, int currentYear, int window);
 
 } // namespace bsv

@@ -16,6 +16,11 @@ namespace bsv {
 
 std::string TooManyLopsMessage() { return "Too many LOPs. Max=" + IntToStr(MaxLops); }
 
+std::string LopOnPoleMessage(int number)
+{
+    return "LOP " + IntToStr(number) + ": its assumed position is on a pole; transport it off the pole to use it";
+}
+
 double DipCorrectionFor(double value, int unit)
 {
     if (unit >= duMinutes)
@@ -41,6 +46,9 @@ TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops)
     const int n = int(lops.size());
     if (n < 2)
         throw Error("Need at least 2 LOPs to calculate the AP");
+    for (int i = 0; i < n; ++i)
+        if (LOPAPOnPole(lops[i]))
+            throw Error(LopOnPoleMessage(i + 1));
     TFixResult f;
     // Longitudes are summed relative to the first crossing, so crossings on
     // either side of 180 average to a point between them.

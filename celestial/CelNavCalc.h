@@ -16,6 +16,8 @@ namespace bsv {
 constexpr int MaxLops = 20;
 // "Too many LOPs. Max=20"
 std::string TooManyLopsMessage();
+// "LOP <number>: its assumed position is on a pole; transport it off the pole to use it"
+std::string LopOnPoleMessage(int number);
 
 // Units of the dip input, as the items of the unit drop-down.
 enum TDipUnit { duMeters = 0, duFeet = 1, duMinutes = 2 };
@@ -33,8 +35,9 @@ struct TFixResult {
     std::string LatText, LonText;        // "Lat: ..." and "Lon: ...", at most 30 characters
 };
 // Throws Error("Need at least 2 LOPs to calculate the AP") for fewer than two
-// LOPs and Error("No crossing Found") when no pair crosses or every crossing
-// has weight 0 (same azimuths).
+// LOPs, LopOnPoleMessage for the first LOP whose assumed position is on a
+// pole, and Error("No crossing Found") when no pair crosses or every
+// crossing has weight 0 (same azimuths).
 TFixResult CalcFix(const std::vector<TRetaDeAltura> &lops);
 
 // ---- "LOPS.LST" ----

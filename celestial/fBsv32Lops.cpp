@@ -186,6 +186,11 @@ void TFormBsv32::BCalcPosAstronomicaClick()
     MemoPosAstronomica->clear();
     LAstroLat->clear();
     LAstroLon->clear();
+    // As the labels, the plot and the chart hand-over lose the earlier fix
+    // here: one that fails leaves none standing for them to show.
+    FixValid = false;
+    Fix = TLOPCrossing();
+    FixPlot->Redraw(true, true);
     const TFixResult f = CalcFix(SavedLops());
     Fix = TLOPCrossing();
     Fix.Lat = f.Lat;

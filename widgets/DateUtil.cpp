@@ -31,19 +31,22 @@ void skipToDigit(const QString &s, int &pos)
         ++pos;
 }
 
-// Up to four digits: reading stops once the value reaches 1000.
-bool scanNumber(const QString &s, int &pos, int &n)
+// Up to four digits, leading zeros among them; `digits` says how many were
+// read, which is what tells the year 0050 from 50.
+bool scanNumber(const QString &s, int &pos, int &n, int *digits = nullptr)
 {
     skipBlanks(s, pos);
-    int value = 0, digits = 0;
-    while (pos < s.size() && isDigit(s[pos]) && value < 1000) {
+    int value = 0, count = 0;
+    while (pos < s.size() && isDigit(s[pos]) && count < 4) {
         value = value * 10 + (s[pos].unicode() - '0');
         ++pos;
-        ++digits;
+        ++count;
     }
-    if (digits == 0)
+    if (count == 0)
         return false;
     n = value;
+    if (digits)
+        *digits = count;
     return true;
 }
 
@@ -169,6 +172,11 @@ int ExpandTwoDigitYearNow(int year, const FormatSettings &fs)
     return ExpandTwoDigitYear(year, CurrentYear(), fs.TwoDigitYearCenturyWindow);
 }
 
+int ExpandTypedYearNow(int year, int digits, const FormatSettings &fs)
+{
+    return ExpandTypedYear(year, digits, CurrentYear(), fs.TwoDigitYearCenturyWindow);
+}
+
 bool ScanDateText(const QString &s, const QString &format, int &pos, int &day, int &month, int &year,
                   const FormatSettings &fs, bool farEastLocale)
 {
@@ -179,18 +187,19 @@ bool ScanDateText(const QString &s, const QString &format, int &pos, int &day, i
     if (shortDate.startsWith(QLatin1Char('g')))
         skipToDigit(s, pos);
 
-    int n1 = 0, n2 = 0, n3 = 0;
-    if (!scanNumber(s, pos, n1) || !scanChar(s, pos, sep) || !scanNumber(s, pos, n2))
+    int n1 = 0, n2 = 0, n3 = 0, digits1 = 0, digits3 = 0;
+    if (!scanNumber(s, pos, n1, &digits1) || !scanChar(s, pos, sep) || !scanNumber(s, pos, n2))
         return false;
     if (scanChar(s, pos, sep)) {
-        if (!scanNumber(s, pos, n3))
+        if (!scanNumber(s, pos, n3, &digits3))
             return false;
+        int yearDigits = digits3;
         switch (order) {
         case TDateOrder::doMDY: month = n1, day = n2, year = n3; break;
         case TDateOrder::doDMY: day = n1, month = n2, year = n3; break;
-        case TDateOrder::doYMD: year = n1, month = n2, day = n3; break;
+        case TDateOrder::doYMD: year = n1, month = n2, day = n3, yearDigits = digits1; break;
         }
-        year = ExpandTwoDigitYearNow(year, fs);
+        year = ExpandTypedYearNow(year, yearDigits, fs);
     } else {
         year = CurrentYear();
         if (order == TDateOrder::doDMY)
@@ -216,9 +225,11 @@ bool TryTextToDateByMask(const QString &format, const QString &s, TDateTime &dat
                     : numericPart(cutPart(format, s, QLatin1Char('M')));
     int day = formatHas(format, QLatin1Char('D')) ? numericPart(cutPart(format, s, QLatin1Char('D'))) : 1;
     // A missing year (-1) stays missing: expanding it would invent 1999.
-    int year = formatHas(format, QLatin1Char('Y'))
-                   ? ExpandTwoDigitYearNow(numericPart(cutPart(format, s, QLatin1Char('Y'))), fs)
-                   : CurrentYear();
+    int year = CurrentYear();
+    if (formatHas(format, QLatin1Char('Y'))) {
+        const QString part = cutPart(format, s, QLatin1Char('Y'));
+        year = ExpandTypedYearNow(numericPart(part), int(part.size()), fs);
+    }
     if (!ValidDateParts(year, month, day)) {
         int pos = 0;
         if (!ScanDateText(s, format, pos, day, month, year, fs))

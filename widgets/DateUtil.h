@@ -40,11 +40,15 @@ TDateOrder DateOrderOfFormat(const QString &format);
 
 // ExpandTwoDigitYear (base/FormatSettings.h) with CurrentYear(), which tests may fix.
 int ExpandTwoDigitYearNow(int year, const FormatSettings &fs = AppFormat());
+// ExpandTypedYear (base/FormatSettings.h) with CurrentYear(): a year typed
+// with three or four digits is that year.
+int ExpandTypedYearNow(int year, int digits, const FormatSettings &fs = AppFormat());
 
 // Reads "n1 sep n2 [sep n3 [sep]]" from s starting at pos (0-based; advanced
 // past what was read), in the field order of `format`. A two-part text takes
-// the current year. Numbers are at most four digits; blanks may stand before
-// every number and separator. True only for a valid date that uses up the
+// the current year. Numbers are at most four digits; a year of one or two
+// digits is expanded by the century window, one of three or four is that
+// year. Blanks may stand before every number and separator. True only for a valid date that uses up the
 // whole text. farEastLocale enables the skipping of trailing text that
 // Far-East short date formats with "ddd" need.
 bool ScanDateText(const QString &s, const QString &format, int &pos, int &day, int &month, int &year,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -287,4 +288,61 @@ TEST(Sailings, TheCopyOfALongitudeNearestAnother)
         EXPECT_EQ(LonNear(lon, 0.7), lon);
     EXPECT_TRUE(std::isnan(LonNear(std::nan(""), 0)));
     EXPECT_EQ(LonNear(10, INFINITY), 10);
+}
+
+namespace {
+// The rhumb line's end by its closed form, in long double and with the
+// meridional part written as ln tan(45 + lat / 2), not as the program
+// takes it: lat2 = lat1 + d cos C, lon2 = lon1 - dpsi tan C (west positive),
+// or along a parallel lon2 = lon1 - d sin C / cos lat1.
+void closedFormRhumbEnd(long double lat1, long double lon1, long double distance, long double course,
+                        long double &lat2, long double &lon2)
+{
+    const long double r = M_PIl / 180;
+    const long double f = distance / 60;
+    lat2 = lat1 + f * std::cos(course * r);
+    auto psi = [&](long double lat) { return std::log(std::tan(M_PIl / 4 + lat * r / 2)); };
+    const long double dlon = std::fabs(std::cos(course * r)) < 1e-12L
+                                 ? f * std::sin(course * r) / std::cos(lat1 * r)
+                                 : (psi(lat2) - psi(lat1)) / r * std::tan(course * r);
+    lon2 = std::fmod(lon1 - dlon + 180, 360.0L);
+    if (lon2 < 0)
+        lon2 += 360;
+    lon2 -= 180;
+}
+} // namespace
+
+// Moves that start within 10' of either pole stay on the rhumb line to
+// 0.01 NM at their end, in the south as in the north. 1 + sin lat loses the
+// digits of the meridional part near the South Pole: 10800 NM on 273 from
+// 89 59.99' S ended 0.10 NM off the line.
+TEST(Sailings, RhumbLineDestNextToEitherPole)
+{
+    const double offPole[] = {0.01, 0.5, 1, 5, 10}; // minutes of arc from the pole
+    const double courses[] = {3, 45, 87, 90, 93, 177, 180, 183, 225, 267, 270, 273, 315, 357};
+    const double distances[] = {0.5, 30, 600, 5400, 10800};
+    double worst = 0;
+    for (int hemisphere : {1, -1})
+        for (double off : offPole)
+            for (double course : courses)
+                for (double dist : distances) {
+                    const double lat1 = hemisphere * (90 - off / 60);
+                    const double lon1 = -10;
+                    long double eLat = 0, eLon = 0;
+                    closedFormRhumbEnd(lat1, lon1, dist, course, eLat, eLon);
+                    if (std::fabs(eLat) > 90 - 1e-9)
+                        continue; // onto or past the pole: no rhumb line
+                    double lat2 = 0, lon2 = 0;
+                    int status = -1;
+                    RhumbLineDest(lat1, lon1, dist, course, lat2, lon2, status);
+                    SCOPED_TRACE(testing::Message() << lat1 << " " << dist << " NM on " << course);
+                    ASSERT_EQ(status, 0);
+                    long double dLon = std::fabs(lon2 - eLon);
+                    dLon = std::min(dLon, 360 - dLon);
+                    const double missNM =
+                        double(std::hypot((lat2 - eLat) * 60, dLon * 60 * std::cos(eLat * M_PIl / 180)));
+                    worst = std::max(worst, missNM);
+                    EXPECT_LT(missNM, 0.01);
+                }
+    RecordProperty("WorstMissNM", std::to_string(worst));
 }

@@ -153,6 +153,12 @@ TEST(Fix, Failures)
     EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 0)}); }), "Need at least 2 LOPs to calculate the AP");
     // Parallel: same azimuth from the same AP.
     EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 40), Lop(10, 20, -2, 220)}); }), "No crossing Found");
+    // An assumed position on a pole (either) is named with its LOP's number,
+    // never a bare "Division by zero"; the first such LOP is named.
+    EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 40), Lop(12, 21, 3, 130), Lop(90, 20, 4, 0)}); }),
+              "LOP 3: its assumed position is on a pole; transport it off the pole to use it");
+    EXPECT_EQ(ThrowText([] { CalcFix({Lop(10, 20, 6, 40), Lop(-90, 0, 3, 130), Lop(90, 20, 4, 0)}); }),
+              "LOP 2: its assumed position is on a pole; transport it off the pole to use it");
 }
 
 TEST(Fix, OnlyZeroAngleCrossingsGiveNoFix)

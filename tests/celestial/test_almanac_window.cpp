@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace bsv;
@@ -115,6 +116,20 @@ TEST_F(AlmanacWindow, BuildsEitherSideForTheTypedDate)
     click(w->BMakePages);
     EXPECT_EQ(w->MmPage->toPlainText(), PageText(EncodeDate(2000, 1, 1), false));
     EXPECT_TRUE(prompts.asked.empty());
+}
+
+// A four-digit year below 100 is that year: 15/06/0050 builds the page of
+// AD 50 (whose 15 June, proleptic Gregorian, is a Wednesday as in 2050).
+TEST_F(AlmanacWindow, AFourDigitYearBelow100IsThatYear)
+{
+    typeDate("15/06/0050");
+    EXPECT_DOUBLE_EQ(w->EdDate->GetDate(), EncodeDate(50, 6, 15));
+    click(w->BMakePages);
+    ASSERT_TRUE(prompts.asked.empty()) << prompts.lastText().toStdString();
+    const QStringList lines = w->MmPage->toPlainText().split('\n');
+    const auto title = std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.contains("JUN."); });
+    ASSERT_NE(title, lines.end());
+    EXPECT_EQ(title->trimmed().toStdString(), "50 JUN. 15, 16, 17 (WED, THU, FRI)");
 }
 
 namespace {

@@ -413,6 +413,23 @@ TEST_F(CelestialWindow, ObjectDataForDatesFarFromNowIsThePlaceOfTheDateShown)
     EXPECT_TRUE(sun[1].endsWith("Dec: 7°27.1'S")) << sun[1].toStdString();
 }
 
+// A year typed with four digits is that year, also below 100: the Sun of
+// 15/06/0050 12:00:00 GMT (proleptic Gregorian) has GHA 1°00.9' and Dec
+// 23°30.6'N by ERFA and PyEphem; the Sun of 2050, which the window took
+// before, has GHA 359°51.0', Dec 23°19.3'N. The local date field (time zone
+// 0) shows the same day, not 15/06/2050.
+TEST_F(CelestialWindow, AFourDigitYearBelow100IsThatYear)
+{
+    Open();
+    const QStringList report = TypedBodyData(*this, "Sun", "15060050", "120000", "40000n", "000000w");
+    ASSERT_GE(report.size(), 2);
+    EXPECT_EQ(report[0], "Sun 15/06/0050 12:00:00 GMT");
+    EXPECT_EQ(report[1], QString::fromUtf8("GHA: 1°00.9'   Dec:23°30.6'N"));
+    EXPECT_EQ(w->EdGMTDate->text(), "15/06/0050");
+    EXPECT_EQ(w->EdLocalDate->text(), "15/06/0050");
+    EXPECT_DOUBLE_EQ(w->EdLocalDate->GetDate(), EncodeDate(50, 6, 15));
+}
+
 // GHA and LHA run 0°00.0' to 359°59.9': the Sun of 01/09/1961 12:00:00 GMT
 // has GHA 359.99928 (reference table), 359°59.957', which rounds to 360°00.0'
 // and so reads 0°00.0'; from 0°00.04'E its LHA is 359°59.997', read the same.

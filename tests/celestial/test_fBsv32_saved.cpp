@@ -211,7 +211,10 @@ TEST_F(CelestialWindow, CockedHatReportWorkedByHand)
     }
 }
 
-TEST_F(CelestialWindow, FixFailuresKeepThePreviousFix)
+// A fix that fails leaves none: the labels, the plot and the chart
+// hand-over all lose the earlier one (tests/app/test_fix_chart.cpp follows
+// it to the chart window).
+TEST_F(CelestialWindow, FixFailuresLeaveNoFix)
 {
     Open();
     Mark();
@@ -229,8 +232,8 @@ TEST_F(CelestialWindow, FixFailuresKeepThePreviousFix)
     Mark();
     Click(w->BCalcPosAstronomica);
     EXPECT_EQ(ErrorSinceMark(), "No crossing Found");
-    EXPECT_TRUE(w->FixValid);
-    EXPECT_DOUBLE_EQ(w->Fix.Lat, fix.Lat);
+    EXPECT_FALSE(w->FixValid);
+    EXPECT_NE(w->Fix.Lat, fix.Lat);
     EXPECT_TRUE(std::isfinite(w->Fix.Lon));
     EXPECT_EQ(w->LAstroLat->text(), "");
 }

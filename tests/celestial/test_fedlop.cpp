@@ -203,8 +203,14 @@ TEST_F(LopDialog, TransportMovesTheAssumedPositionAndLogsIt)
 //     177.609029 E = 177 36.542' E.
 //   70 N, 100 NM on 270: 100 / 60 / cos 70 = 4.873007 deg = 4 52.380' W,
 //     from 10 W to 14.873007 W = 14 52.380' W.
+//   89 59.99' S 10 W, 10800 NM on 273, and its mirror 89 59.99' N on 267
+//     (the same formula in mpmath at 40 digits): phi2 = 80.579361210 S
+//     or N; the longitude changes by 11965.468499366 deg west, which ends
+//     at 95.468499366 W = 95 28.110' W.
 // The old transport divided the departure by the cosine of the starting
-// latitude: 2.82, 0.45, 1.45, 1.05 and 1.80 NM off in the first five.
+// latitude: 2.82, 0.45, 1.45, 1.05 and 1.80 NM off in the first five; next
+// to the South Pole the meridional part lost its digits: 95 27.5' W, 0.10 NM
+// off, where the mirror case in the north was right.
 TEST_F(LopDialog, TransportFollowsTheRhumbLine)
 {
     struct Case {
@@ -219,6 +225,8 @@ TEST_F(LopDialog, TransportFollowsTheRhumbLine)
         {45, 0, "120", "45", 46.414214, -2.025306, "46°24.9'N", " 2°01.5'E"},
         {60, 179.5, "120", "315", 61.414214, -177.609029, "61°24.9'N", "177°36.5'E"},
         {70, 10, "100", "270", 70, 14.873007, "70°00.0'N", "14°52.4'W"},
+        {-(89 + 59.99 / 60), 10, "10800", "273", -80.579361210, 95.468499366, "80°34.8'S", "95°28.1'W"},
+        {89 + 59.99 / 60, 10, "10800", "267", 80.579361210, 95.468499366, "80°34.8'N", "95°28.1'W"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.lat << " " << c.lon << " " << c.dist << " NM on " << c.dir);

@@ -99,6 +99,14 @@ TEST_F(DateUtilTest, ScanDateTextDayFirstAndMonthFirst)
         {"MM/dd/yyyy", "31/12/2005", false, 0, 0, 0},
         {"yyyy/MM/dd", "2005/12/31", true, 2005, 12, 31},
         {"yyyy/MM/dd", "12/31", true, 2026, 12, 31},
+        // Three or four year digits are that year; one or two take the window.
+        {"dd/MM/yyyy", "15/06/0050", true, 50, 6, 15},
+        {"dd/MM/yyyy", "15/06/050", true, 50, 6, 15},
+        {"dd/MM/yyyy", "15/06/50", true, 2050, 6, 15},
+        {"dd/MM/yyyy", "15/06/00050", false, 0, 0, 0},
+        {"MM/dd/yyyy", "6/15/0099", true, 99, 6, 15},
+        {"yyyy/MM/dd", "0050/06/15", true, 50, 6, 15},
+        {"yyyy/MM/dd", "50/06/15", true, 2050, 6, 15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.shortDate) + " '" + c.text + "'");
@@ -168,6 +176,13 @@ TEST_F(DateUtilTest, TextToDateByMask)
         {"MM/dd/yyyy", "MM/DD/YYYY", "12/31/2005", true, D(2005, 12, 31)},
         {"MM/dd/yyyy", "MM/DD/YYYY", "2/1/3     ", true, D(2003, 2, 1)},
         {"yyyy/MM/dd", "YYYY/MM/DD", "2005/12/31", true, D(2005, 12, 31)},
+        // The year's digits as typed, blanks left out: 0050 and 050 are AD 50.
+        {"dd/MM/yyyy", "DD/MM/YYYY", "15/06/0050", true, D(50, 6, 15)},
+        {"dd/MM/yyyy", "DD/MM/YYYY", "15/06/ 050", true, D(50, 6, 15)},
+        {"dd/MM/yyyy", "DD/MM/YYYY", "15/06/  50", true, D(2050, 6, 15)},
+        {"dd/MM/yyyy", "DD/MM/YYYY", "15/6/0050 ", true, D(50, 6, 15)},
+        {"yyyy/MM/dd", "YYYY/MM/DD", "0001/01/01", true, D(1, 1, 1)},
+        {"dd/MM/yyyy", "MM/YYYY", "07/0099", true, D(99, 7, 1)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.format) + " '" + c.text + "'");
