@@ -331,12 +331,13 @@ struct SweepFigures {
     long files = 0, refused = 0, someLoaded = 0;
     long wrong = 0;   // loads that showed a LOP not at its place in the file as written
     long spliced = 0; // of those, the LOPs whose sight is one of the originals: the rest spliced in
+    long moved = 0;   // of those, the LOPs whose AP is not that sight's: the line itself moved
     long lost = 0;    // loads after which the file as found could not be rebuilt
     std::string first, firstSpliced;
     void Add(const SweepFigures &o)
     {
         files += o.files, refused += o.refused, someLoaded += o.someLoaded, wrong += o.wrong;
-        spliced += o.spliced, lost += o.lost;
+        spliced += o.spliced, moved += o.moved, lost += o.lost;
         if (first.empty())
             first = o.first;
         if (firstSpliced.empty())
@@ -379,21 +380,24 @@ void Judge(const std::vector<TRetaDeAltura> &originals, const std::string &writt
     };
     const std::size_t records = found.size() / RetaDeAlturaSize;
     std::size_t k = 0; // the first record a loaded LOP may be
-    bool right = !read.Refused || read.Lops.empty(), spliced = !right;
+    bool right = !read.Refused || read.Lops.empty(), spliced = !right, moved = false;
     for (std::size_t i = 0; right && i < read.Lops.size(); ++i, ++k) {
-        const std::string rec = Rec(read.Lops[i]);
+        const TRetaDeAltura &lop = read.Lops[i];
+        const std::string rec = Rec(lop);
         while (k < records && !original(k, rec))
             ++k;
         right = k < records;
-        spliced = !right && std::any_of(originals.begin(), originals.end(), [&](const TRetaDeAltura &o) {
-            return SameSight(o, read.Lops[i]);
-        });
+        const auto sight = std::find_if(originals.begin(), originals.end(),
+                                        [&](const TRetaDeAltura &o) { return SameSight(o, lop); });
+        spliced = !right && sight != originals.end();
+        moved = spliced && (sight->APLat != lop.APLat || sight->APLon != lop.APLon);
     }
     const bool kept = read.Refused ? true
                       : read.Aside.WholeFile ? read.NotLoaded == found
                                              : EncodeRetaDeAlturaList(read.Lops) + read.NotLoaded == found;
     f.wrong += !right;
     f.spliced += spliced;
+    f.moved += moved;
     f.lost += !kept;
     std::string said = what + ": " + std::to_string(read.Lops.size()) + " loaded";
     if (!right && !spliced)
@@ -433,8 +437,9 @@ SweepFigures OnThreads(const std::function<void(int, int, SweepFigures &)> &swee
 void Print(const char *what, const SweepFigures &f)
 {
     std::printf("%s: %ld damaged files, %ld refused whole, %ld with LOPs loaded, %ld with a wrong LOP (%ld of them a "
-                "sight spliced with other fields), %ld not kept\n  first spliced: %s\n  first wrong: %s\n",
-                what, f.files, f.refused, f.someLoaded, f.wrong, f.spliced, f.lost, f.firstSpliced.c_str(),
+                "sight spliced with other fields, %ld of those with another AP), %ld not kept\n  first spliced: %s\n"
+                "  first wrong: %s\n",
+                what, f.files, f.refused, f.someLoaded, f.wrong, f.spliced, f.moved, f.lost, f.firstSpliced.c_str(),
                 f.first.c_str());
 }
 

@@ -816,20 +816,26 @@ TEST_F(CelestialWindowOverDataFolder, NoDamageInsideShowsAWrongLop)
 
 // A LOP on 1 January of the year 1 at 06:00 local time (-693593.25 as a
 // date-time: before 30/12/1899 the time of day counts away from zero), as a
-// LOP list line can give it, loads like any other.
+// LOP list line can give it, is laid out as the writer lays a record: it
+// loads like any other, also from a file cut short after a calculated LOP.
 TEST_F(CelestialWindowOverDataFolder, ALopOfTheFirstMorningOfYearOneLoads)
 {
     TRetaDeAltura first = Lop(10, 20, 6, 0);
     first.GMTDay = first.GMTMonth = first.GMTYear = 1;
     first.GMTHours = 6;
     first.LocalDateTime = -693593.25;
-    WriteFile(Lops(), Rec(first));
+    const std::string found = Rec(first) + Rec(Sight(12)) + Rec(Sight(13)).substr(0, 100);
+    WriteFile(Lops(), found);
     Mark();
     Open();
-    EXPECT_EQ(BoxesSinceMark(), Boxes{});
-    ASSERT_EQ(w->LopCount, 1);
+    EXPECT_EQ(BoxesSinceMark(), (Boxes{{PromptKind::Warning,
+                                        "The last 100 bytes of LOPS.LST are not loaded: they are not a whole "
+                                        "record.\nThey are kept in " + Lops() + ".bad."}}));
+    ASSERT_EQ(w->LopCount, 2);
     EXPECT_EQ(Rec(w->Lops[0]), Rec(first));
-    EXPECT_EQ(GridRows().size(), 1);
+    EXPECT_EQ(GridRows().size(), 2);
+    w.reset();
+    EXPECT_EQ(ReadFileBytes(Lops()) + ReadFileBytes(Lops() + ".bad"), found);
 }
 
 // A LOPS.LST the user may not write (mode 444), with more LOPs than the
