@@ -97,16 +97,20 @@ bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes, std::size_t size = 
 
 // Whether a LOP the window calculated (Calculated) is still in step with
 // itself as the calculation made it: Hs above 0 and Hc not below the
-// horizon, as the calculation requires; its intercept is 60 (Hs + total
-// correction - Hc), and its azimuth is the body's direction from Dec, LHA
-// and Hc seen from the AP's latitude or, for a LOP transported since, from
-// the latitude Hc was computed at. A value an earlier build's LOP dialog
-// took over as typed (not zero, a short decimal) passes in place of an
+// horizon, as the calculation requires; its total correction the sum of the
+// index error, dip and semidiameter it holds, the refraction at Hs and the
+// Moon's parallax (none for other bodies); its intercept 60 (Hs + total
+// correction - Hc); its azimuth the body's direction from Dec, LHA and Hc
+// seen from the AP's latitude or, for a LOP transported since, from the
+// latitude Hc was computed at. A value an earlier build's LOP dialog took
+// over as typed (not zero, a short decimal) passes in place of an
 // intercept or azimuth out of step. A record whose end is lost, shifted or
 // zeroed fails. A LOP that was not calculated (read from a LOP list line,
 // or whose intercept or azimuth the user typed) carries no such check and
-// passes, unless its intercept and azimuth are both the calculation's to
-// the digit, which only a calculated LOP that lost its flag shows.
+// passes, unless it holds a calculation's values all in step to the digit,
+// which only a calculated LOP that lost its flag shows. Not checked: the
+// AP of a LOP that may have been transported, its GHA, times, name and
+// comments. The values must be finite (a record DecodeRetaDeAltura read).
 bool RetaDeAlturaInStep(const TRetaDeAltura &r);
 
 // Records back to back, as "LOPS.LST" holds them.

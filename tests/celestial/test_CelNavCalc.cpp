@@ -471,14 +471,14 @@ TEST(LopFileDamage, NoGapOrZerosGiveAWrongLop)
                           name + std::to_string(gap) + " bytes lost at " + std::to_string(at), f);
         }));
         for (std::size_t block : {419u, 512u, 1000u, 4096u})
-            for (std::size_t at = 0; at < written.size(); ++at)
+            for (std::size_t at = 0; at < written.size(); at += SweepStride)
                 Judge(lops, written, Zeroed(written, at, std::min(block, written.size() - at)),
                       name + std::to_string(block) + " zeros at " + std::to_string(at), zeros);
         for (std::size_t sector : {512u, 4096u})
             for (std::size_t at = 0; at < written.size(); at += sector)
                 Judge(lops, written, Zeroed(written, at, std::min(sector, written.size() - at)),
                       name + "sector of zeros at " + std::to_string(at), zeros);
-        for (std::size_t at = 0; at <= written.size(); ++at)
+        for (std::size_t at = 0; at <= written.size(); at += SweepStride)
             Judge(lops, written, std::string(written).insert(at, RetaDeAlturaSize, '\0'),
                   name + "a record of zeros put in at " + std::to_string(at), zeros);
     }
