@@ -6,8 +6,11 @@
 #include "base/NumText.h"
 #include "base/TextCodec.h"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace bsv {
 
@@ -153,23 +156,190 @@ bool stringLaidOut(const std::uint8_t *b, std::size_t off, std::size_t maxBytes)
 
 } // namespace
 
-bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes)
+namespace {
+
+// A field at off, width bytes wide, lies wholly within the record's first
+// size bytes.
+bool within(std::size_t off, std::size_t width, std::size_t size) { return off + width <= size; }
+
+} // namespace
+
+bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes, std::size_t size)
 {
+    size = std::min(size, RetaDeAlturaSize);
     for (std::size_t off : {OffCalculated, OffLowerLimb, OffArtificialHorizon})
-        if (bytes[off] > 1)
+        if (within(off, 1, size) && bytes[off] > 1)
             return false;
-    if (!stringLaidOut(bytes, OffAstro, NameMaxChars) || !stringLaidOut(bytes, OffComments, CommentsMaxChars))
-        return false;
+    using Field = std::pair<std::size_t, std::size_t>; // offset, characters
+    for (auto [off, chars] : {Field{OffAstro, NameMaxChars}, Field{OffComments, CommentsMaxChars}})
+        if (within(off, 1 + chars, size) && !stringLaidOut(bytes, off, chars))
+            return false;
     Reader rd(bytes);
     for (std::size_t off : {OffGMTHours, OffLocalDateTime, OffTimeZone, OffIndexError, OffDip,
                             OffInstrumentAltitude, OffAPLat, OffAPLon, OffTotalCorrection, OffDec, OffGHA, OffLHA,
                             OffHc, OffSemiDiameterCorr, OffIntercept, OffZn})
-        rd.f64(off);
-    const double hours = rd.f64(OffGMTHours), local = rd.f64(OffLocalDateTime);
-    // The years 1 to 9999 as date-times: those a date edit or a LOP list line gives.
-    const double firstDay = EncodeDate(1, 1, 1), afterLastDay = EncodeDate(9999, 12, 31) + 1;
-    return !rd.damaged && IsValidDate(rd.i32(OffGMTYear), rd.i32(OffGMTMonth), rd.i32(OffGMTDay)) &&
-           hours >= 0 && hours <= 24 && local >= firstDay && local < afterLastDay;
+        if (within(off, 8, size))
+            rd.f64(off);
+    if (rd.damaged)
+        return false;
+    // The GMT date: each part in its range, and together a day of the years
+    // 1 to 9999; its hours from 0 to 24.
+    const auto part = [&](std::size_t off, int low, int high) {
+        if (!within(off, 4, size))
+            return true;
+        const int v = rd.i32(off);
+        return v >= low && v <= high;
+    };
+    if (!part(OffGMTDay, 1, 31) || !part(OffGMTMonth, 1, 12) || !part(OffGMTYear, 1, 9999))
+        return false;
+    if (within(OffGMTYear, 4, size) && !IsValidDate(rd.i32(OffGMTYear), rd.i32(OffGMTMonth), rd.i32(OffGMTDay)))
+        return false;
+    if (within(OffGMTHours, 8, size)) {
+        const double hours = rd.f64(OffGMTHours);
+        if (!(hours >= 0 && hours <= 24))
+            return false;
+    }
+    // The local date-time's day (its whole days, toward zero: before
+    // 30/12/1899 the time of day counts away from zero, so 06:00 of 1/1/1 is
+    // -693593.25) is one of the years 1 to 9999, those a date edit or a LOP
+    // list line gives.
+    if (within(OffLocalDateTime, 8, size)) {
+        const double day = DateOf(rd.f64(OffLocalDateTime));
+        if (!(day >= EncodeDate(1, 1, 1) && day <= EncodeDate(9999, 12, 31)))
+            return false;
+    }
+    return true;
+}
+
+// ---- a calculated LOP in step with itself -------------------------------
+
+namespace {
+
+// The calculation's own arithmetic, in every build, leaves its values in
+// step to about 1e-12; a byte lost, gained or zeroed moves a double by far
+// more.
+constexpr double InterceptStepNM = 1e-6;
+constexpr double DirectionStep = 1e-8; // on a component of a unit vector: some 6e-7 degrees
+constexpr double CorrectionStep = 1e-6; // arcminutes
+
+// Intercept = 60 (Ho - Hc), Ho = Hs + the total correction: it holds
+// wherever the AP is, also after a transport.
+bool InterceptInStep(const TRetaDeAltura &r)
+{
+    const double intercept = 60.0 * (r.InstrumentAltitude - r.Hc) + r.TotalCorrection;
+    return std::fabs(r.Intercept - intercept) <= InterceptStepNM;
+}
+
+// The body's direction seen from latitude lat, as its horizontal
+// components cos Hc (sin Zn, cos Zn): east -cos Dec sin LHA, north
+// sin Dec cos lat - cos Dec cos LHA sin lat. Components, not the angle Zn,
+// so that near the zenith, where Zn swings, the check stays well posed.
+bool NorthInStep(const TRetaDeAltura &r, double lat)
+{
+    const double north = SinD(r.Dec) * CosD(lat) - CosD(r.Dec) * CosD(r.LHA) * SinD(lat);
+    return std::fabs(CosD(r.Hc) * CosD(r.Zn) - north) <= DirectionStep;
+}
+
+// The azimuth follows from Dec, LHA and Hc and the latitude the sight was
+// reduced from: the AP's latitude, or, for a LOP transported since (its
+// LHA, Hc and Zn stay those of its first AP), one of the latitudes phi
+// with sin Hc = sin phi sin Dec + cos phi cos Dec cos LHA, that is
+// R cos(phi - alpha) with R and alpha from (sin Dec, cos Dec cos LHA).
+bool AzimuthInStep(const TRetaDeAltura &r)
+{
+    const double cosHc = CosD(r.Hc);
+    if (std::fabs(cosHc * SinD(r.Zn) + CosD(r.Dec) * SinD(r.LHA)) > DirectionStep)
+        return false;
+    if (NorthInStep(r, r.APLat))
+        return true;
+    const double a = SinD(r.Dec), b = CosD(r.Dec) * CosD(r.LHA), radius = std::hypot(a, b);
+    if (radius == 0)
+        return false;
+    const double c = SinD(r.Hc) / radius;
+    if (!(std::fabs(c) <= 1.0 + 1e-12))
+        return false;
+    const double alpha = RadToDeg(std::atan2(a, b)), spread = ArcCosD(c);
+    for (double lat : {alpha + spread, alpha - spread})
+        if (std::fabs(lat) <= 90.0 + 1e-9 && NorthInStep(r, lat))
+            return true;
+    return false;
+}
+
+// The Moon's horizontal parallax (arcminutes) at the distance its
+// semidiameter sd (arcminutes) gives, as the Moon's place computes both
+// (MoonApparent, MoonSemiDiameterArcsec).
+double MoonParallaxForSemiDiameter(double sd)
+{
+    const double distanceKm = 358473400.0 / (std::fabs(sd) * 60.0);
+    return RadToDeg(std::asin(6378.14 / distanceKm)) * 60.0;
+}
+
+// The total correction is the sum of its parts as the correction made it
+// (TotalAltitudeCorrection): the index error, the dip and the semidiameter
+// as stored, Bennett's refraction at Hs, and the parallax, which the record
+// does not hold: 0 for every body but the Moon, whose horizontal parallax
+// follows from its semidiameter; with an artificial horizon, which leaves
+// the semidiameter and the dip at 0, only its range (53' to 62') is known.
+// The semidiameter is added for a lower limb and taken off for an upper one.
+bool CorrectionInStep(const TRetaDeAltura &r)
+{
+    if (r.ArtificialHorizon && (r.SemiDiameterCorr != 0 || r.Dip != 0))
+        return false;
+    if (r.LowerLimb ? r.SemiDiameterCorr < 0 : r.SemiDiameterCorr > 0)
+        return false;
+    const double h = r.InstrumentAltitude;
+    const double parallax =
+        r.TotalCorrection - r.IndexError - r.Dip - r.SemiDiameterCorr - RefractionCorrection(h);
+    if (std::fabs(parallax) <= CorrectionStep)
+        return true;
+    if (r.ArtificialHorizon) {
+        const double horizontal = parallax / CosD(h);
+        return horizontal >= 53.0 && horizontal <= 62.0;
+    }
+    return r.SemiDiameterCorr != 0 &&
+           std::fabs(parallax - MoonParallaxForSemiDiameter(r.SemiDiameterCorr) * CosD(h)) <= CorrectionStep;
+}
+
+// A value an earlier build took over from the LOP dialog as the user typed
+// it (the dialog shows "%3.0f" and "%4.1f"): not zero, within limit, and
+// its shortest decimal form has at most 6 significant digits, 3 of them
+// after the point. A double read out of step or zeroed almost never does.
+bool ReadsAsTyped(double v, double limit)
+{
+    if (v == 0 || !(std::fabs(v) <= limit))
+        return false;
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::fixed);
+    if (ec != std::errc())
+        return false;
+    const std::string_view s(text, std::size_t(end - text));
+    const std::size_t point = s.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : s.size() - point - 1;
+    const std::size_t first = s.find_first_not_of("0.");
+    if (first == std::string_view::npos)
+        return false;
+    std::size_t significant = 0;
+    for (std::size_t i = first; i < s.size(); ++i)
+        significant += s[i] != '.';
+    return decimals <= 3 && significant <= 6;
+}
+
+} // namespace
+
+bool RetaDeAlturaInStep(const TRetaDeAltura &r)
+{
+    // The calculation refuses a sextant altitude of 0 and a body below the
+    // horizon (Hc from sin Hc >= 0): a record of zeros is no calculated LOP.
+    const bool calculable = r.InstrumentAltitude > 0 && r.Hc >= -1e-9 && CorrectionInStep(r);
+    if (r.Calculated)
+        return calculable && (InterceptInStep(r) || ReadsAsTyped(r.Intercept, MaxInterceptNM)) &&
+               (AzimuthInStep(r) || ReadsAsTyped(r.Zn, 360.0));
+    // No LOP the program marks as not calculated holds a calculation's
+    // intercept and azimuth to the digit: a LOP list line rounds them, and
+    // the LOP dialog clears the flag only as it takes over a typed value.
+    // One that does is a calculated LOP whose first bytes were zeroed (its
+    // flag, with its name or not).
+    return !(calculable && InterceptInStep(r) && AzimuthInStep(r));
 }
 
 TRetaDeAlturaBytes EncodeRetaDeAltura(const TRetaDeAltura &r)
@@ -257,8 +427,9 @@ std::vector<std::optional<TRetaDeAltura>> DecodeRetaDeAlturaRecords(std::string_
     const std::size_t whole = bytes.size() / RetaDeAlturaSize;
     std::vector<std::optional<TRetaDeAltura>> records(whole);
     for (std::size_t i = 0; i < whole; ++i) {
+        const std::uint8_t *record = p + i * RetaDeAlturaSize;
         TRetaDeAltura r;
-        if (DecodeRetaDeAltura(p + i * RetaDeAlturaSize, r))
+        if (RetaDeAlturaLaidOutAsWritten(record) && DecodeRetaDeAltura(record, r) && RetaDeAlturaInStep(r))
             records[i] = std::move(r);
     }
     return records;

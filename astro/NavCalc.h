@@ -85,19 +85,41 @@ bool LOPIsPossible(const TRetaDeAltura &r);
 // whatever the values: each flag byte 0 or 1; each string's length within
 // its field and the rest of the field zero; every double finite; the GMT
 // date a day of the years 1 to 9999, its hours from 0 to 24; the local
-// date-time within those years. Every record the program stores keeps to
-// this, from a sight, a LOP list line or the LOP dialog (earlier builds'
+// date-time on a day of those years. Every record the program stores keeps
+// to this, from a sight, a LOP list line or the LOP dialog (earlier builds'
 // records too, a longitude past 180 and Windows-1252 text included), and a
-// block read out of step with the records almost never does: this is how a
-// file that lost or gained bytes before its end is told from one cut short.
+// block read out of step with the records, or zeroed, almost never does.
+// With size below the record's, only the fields wholly within the first
+// size bytes are judged (each part of the date on its own range): whether
+// the part of a record a file ends in reads as the start of one.
 // Unlike LOPIsPossible it says nothing of whether the values can be a sight.
-bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes);
+bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes, std::size_t size = RetaDeAlturaSize);
+
+// Whether a LOP the window calculated (Calculated) is still in step with
+// itself as the calculation made it: Hs above 0 and Hc not below the
+// horizon, as the calculation requires; its total correction the sum of the
+// index error, dip and semidiameter it holds, the refraction at Hs and the
+// Moon's parallax (none for other bodies); its intercept 60 (Hs + total
+// correction - Hc); its azimuth the body's direction from Dec, LHA and Hc
+// seen from the AP's latitude or, for a LOP transported since, from the
+// latitude Hc was computed at. A value an earlier build's LOP dialog took
+// over as typed (not zero, a short decimal) passes in place of an
+// intercept or azimuth out of step. A record whose end is lost, shifted or
+// zeroed fails. A LOP that was not calculated (read from a LOP list line,
+// or whose intercept or azimuth the user typed) carries no such check and
+// passes, unless it holds a calculation's values all in step to the digit,
+// which only a calculated LOP that lost its flag shows. Not checked: the
+// AP of a LOP that may have been transported, its GHA, times, name and
+// comments. The values must be finite (a record DecodeRetaDeAltura read).
+bool RetaDeAlturaInStep(const TRetaDeAltura &r);
 
 // Records back to back, as "LOPS.LST" holds them.
 std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);
 // Each whole record read on its own, in order: the LOP it holds, or nothing
-// when that record is damaged (DecodeRetaDeAltura). One damaged record costs
-// only itself. Bytes after the last whole record are not read.
+// when that record is damaged: not laid out as written
+// (RetaDeAlturaLaidOutAsWritten), not a sight (DecodeRetaDeAltura) or out of
+// step (RetaDeAlturaInStep). One damaged record costs only itself. Bytes
+// after the last whole record are not read.
 std::vector<std::optional<TRetaDeAltura>> DecodeRetaDeAlturaRecords(std::string_view bytes);
 // All or nothing: false when the size is not a whole number of records or a
 // record is damaged; out then holds the records before the damage.

@@ -12,9 +12,7 @@ double InstrumentAltitude = 0;
 double IECorrection = 0;
 double DipCorrection = 0;
 
-namespace {
-// Bennett's refraction as a correction (negative above the horizon), arcminutes.
-double refractionCorrection(double h)
+double RefractionCorrection(double h)
 {
     const double d = h + 4.4;
     if (d == 0)
@@ -22,14 +20,13 @@ double refractionCorrection(double h)
     const double r0 = CotD(h + 7.31 / d);
     return -(r0 - 0.06 * SinD(14.7 * r0 + 13.0));
 }
-} // namespace
 
 TAltitudeCorrection TotalAltitudeCorrection(const TAstro &body, double hs, double indexError, double dip,
                                             bool lowerLimb, bool artificialHorizon)
 {
     TAltitudeCorrection c;
     c.Altitude = artificialHorizon ? hs / 2 : hs;
-    c.Refraction = refractionCorrection(c.Altitude);
+    c.Refraction = RefractionCorrection(c.Altitude);
     c.Parallax = body.GetHorizParallax() * CosD(c.Altitude);
     c.SemiDiameter = body.GetSemiDiameter();
     if (!lowerLimb)

@@ -27,6 +27,10 @@ constexpr double MaxAltitude = 90.0;
 constexpr double MaxArtificialHorizonAngle = 180.0;
 // The height of eye (for the dip) is never below the sea.
 
+// Bennett's refraction at the altitude h (degrees) as a correction,
+// arcminutes (negative above the horizon). Throws MathError at h = -4.4.
+double RefractionCorrection(double h);
+
 // The parts of a sight's altitude correction. Refraction, semidiameter and
 // parallax corrections are in arcminutes, the rest in degrees.
 struct TAltitudeCorrection {

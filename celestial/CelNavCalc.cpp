@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 namespace bsv {
 
@@ -161,17 +162,86 @@ TLopFileState RefuseWholeFile(const std::string &path, std::string_view bytes, s
     return TLopFileState::Damaged;
 }
 
-// Whether every whole record of the file is laid out as the writer lays one.
-bool AllLaidOutAsWritten(std::string_view bytes)
+// Whether the damage of a file that ends in part of a record is plainly at
+// its end: every whole record laid out as the writer lays one, and the part
+// it ends in as the start of one. A file that lost or gained bytes before
+// its end is read out of step from there on, and almost never passes.
+bool DamageOnlyAtTheEnd(std::string_view bytes)
 {
     const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.data());
-    for (std::size_t off = 0; off + RetaDeAlturaSize <= bytes.size(); off += RetaDeAlturaSize)
+    std::size_t off = 0;
+    for (; off + RetaDeAlturaSize <= bytes.size(); off += RetaDeAlturaSize)
         if (!RetaDeAlturaLaidOutAsWritten(p + off))
             return false;
-    return true;
+    return RetaDeAlturaLaidOutAsWritten(p + off, bytes.size() - off);
+}
+
+// In a file that ends in part of a record, the whole records read in step
+// up to the last calculated LOP that passes every check: its own
+// redundancy shows that nothing before its end was lost or gained. LOPs
+// after it that were not calculated carry no such check and could hold the
+// place where bytes went missing; they are not loaded. Returns how many
+// records lead up to that LOP, or nothing when the last calculated record
+// fails a check or there is none: then the file cannot be read in step.
+std::optional<std::size_t> RecordsProvenInStep(const std::vector<std::optional<TRetaDeAltura>> &records)
+{
+    std::size_t end = records.size();
+    while (end > 0 && records[end - 1] && !records[end - 1]->Calculated)
+        --end;
+    if (end == 0 || !records[end - 1])
+        return std::nullopt;
+    return end;
 }
 
 } // namespace
+
+TLopFileReading ReadLopFileBytes(std::string_view bytes)
+{
+    TLopFileReading out;
+    TLopsSetAside &kept = out.Aside;
+    kept.TailBytes = int(bytes.size() % RetaDeAlturaSize);
+    // A file that is not whole records was cut short, or lost or gained
+    // bytes somewhere: then every record after that place is read out of
+    // step, and would show as a wrong LOP. Its leading LOPs are read only
+    // where the damage is plainly at its end.
+    if (kept.TailBytes > 0 && !DamageOnlyAtTheEnd(bytes)) {
+        out.Refused = true;
+        return out;
+    }
+    // Every whole record is judged on its own.
+    std::vector<std::optional<TRetaDeAltura>> records = DecodeRetaDeAlturaRecords(bytes);
+    if (kept.TailBytes > 0) {
+        const std::optional<std::size_t> inStep = RecordsProvenInStep(records);
+        if (!inStep) {
+            out.Refused = true;
+            return out;
+        }
+        kept.Unproven = int(records.size() - *inStep);
+        records.resize(*inStep);
+    }
+    // The LOPs that fit the table are loaded; every other record, and what
+    // follows the last record read, is kept aside, for "LOPS.LST" is
+    // written over at each change.
+    std::string &notLoaded = out.NotLoaded;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i] && int(out.Lops.size()) < MaxLops) {
+            out.Lops.push_back(*records[i]);
+            continue;
+        }
+        ++(records[i] ? kept.Extra : kept.Refused);
+        notLoaded.append(bytes.substr(i * RetaDeAlturaSize, RetaDeAlturaSize));
+    }
+    notLoaded.append(bytes.substr(records.size() * RetaDeAlturaSize));
+    // A damaged file must stay whole in what the program leaves: the LOPs
+    // stored followed by the copy. Where they would not give it back (a
+    // record not loaded before a LOP that is, or a LOP the writer lays out
+    // otherwise than it was found), the copy is the whole file.
+    if (!notLoaded.empty() && !bytes.starts_with(EncodeRetaDeAlturaList(out.Lops))) {
+        kept.WholeFile = true;
+        notLoaded = bytes;
+    }
+    return out;
+}
 
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why,
                           TLopsSetAside *aside)
@@ -188,41 +258,13 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
             *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
-    kept.TailBytes = int(bytes.size() % RetaDeAlturaSize);
-    // A file that is not whole records was cut short, or lost or gained
-    // bytes somewhere: then every record after that place is read out of
-    // step, and would show as a wrong LOP. Its whole records are read only
-    // when each is laid out as the writer lays one, so that the damage can
-    // only be at its end.
-    if (kept.TailBytes > 0 && !AllLaidOutAsWritten(bytes))
+    TLopFileReading read = ReadLopFileBytes(bytes);
+    kept = read.Aside;
+    if (read.Refused)
         return RefuseWholeFile(path, bytes, lops, kept);
-    // Each whole record on its own: the LOPs that fit the table are loaded;
-    // every other record, and the part of a record the file ends in, is
-    // kept aside, for "LOPS.LST" is written over at exit.
-    const std::vector<std::optional<TRetaDeAltura>> records = DecodeRetaDeAlturaRecords(bytes);
-    std::string notLoaded;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (records[i] && int(lops.size()) < MaxLops) {
-            lops.push_back(*records[i]);
-            continue;
-        }
-        ++(records[i] ? kept.Extra : kept.Refused);
-        notLoaded.append(bytes, i * RetaDeAlturaSize, RetaDeAlturaSize);
-    }
-    notLoaded.append(bytes, bytes.size() - std::size_t(kept.TailBytes), std::string::npos);
-    // Not whole records, and no LOP among them: nothing can be read.
-    if (kept.TailBytes > 0 && lops.empty())
-        return RefuseWholeFile(path, bytes, lops, kept);
-    // A damaged file must stay whole in what the program leaves: the LOPs
-    // stored at exit followed by the copy. Where they would not give it
-    // back (a record not loaded before a LOP that is, or a LOP the writer
-    // lays out otherwise than it was found), the copy is the whole file.
-    if (kept.TailBytes > 0 && !bytes.starts_with(EncodeRetaDeAlturaList(lops))) {
-        kept.WholeFile = true;
-        notLoaded = bytes;
-    }
-    if (!notLoaded.empty())
-        KeepAside(path, notLoaded, kept);
+    lops = std::move(read.Lops);
+    if (!read.NotLoaded.empty())
+        KeepAside(path, read.NotLoaded, kept);
     return kept.Extra > 0 ? TLopFileState::TooMany : TLopFileState::Loaded;
 }
 
@@ -270,7 +312,12 @@ std::string SetAsideLopsMessage(const TLopsSetAside &aside)
                       : last + " of LOPS.LST " + (cut == 1 ? "is" : "are") + " not loaded: ";
         text += cut == 1 ? "it is not a whole record." : "they are not a whole record.";
     }
-    const bool one = (n == 1 && cut == 0) || (n == 0 && cut == 1); // "It", else "They"
+    if (const int u = aside.Unproven; u > 0)
+        text += std::string(" The ") + (u == 1 ? "LOP" : Count(u, "LOP", "LOPs")) + " before " +
+                (cut == 1 ? "it " : "them ") + (u == 1 ? "is" : "are") + " not loaded either: " +
+                (u == 1 ? "it was" : "they were") +
+                " not calculated by the program, so nothing shows that the file is whole up to there.";
+    const bool one = aside.Unproven == 0 && ((n == 1 && cut == 0) || (n == 0 && cut == 1)); // "It", else "They"
     if (aside.Failure.empty() && aside.WholeFile)
         return text + "\nLOPS.LST as it was found is kept in " + aside.File + ".";
     if (aside.Failure.empty())

@@ -8,6 +8,7 @@
 #include "chart/LopOverlay.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bsv {
@@ -47,31 +48,47 @@ struct TLopsSetAside {
     int Refused = 0;        // records that cannot be LOPs
     int Extra = 0;          // LOPs after the first MaxLops
     int TailBytes = 0;      // bytes after the last whole record: a record cut short
+    int Unproven = 0;       // LOPs not calculated between the last one that is and the cut (see LoadLopFile)
     bool WholeFile = false; // the copy is the whole file as found, not only what is not loaded
     std::string File;       // the copy kept beside the file (SaveAside), "" when none was made
     std::string Failure;    // why that copy could not be made, "" when it was or none was needed
 };
 // Reads the records of path into lops (emptied first), each whole record on
-// its own. Missing: no file, the table stays empty. Loaded: every good
-// record up to MaxLops is loaded; TooMany: more than MaxLops good records,
-// the first MaxLops are. Records that cannot be LOPs, those after the first
-// MaxLops and the part of a record the file ends in are copied together, in
+// its own (DecodeRetaDeAlturaRecords: laid out as written, a sight, and a
+// calculated LOP in step with itself). Missing: no file, the table stays
+// empty. Loaded: every good record up to MaxLops is loaded; TooMany: more
+// than MaxLops good records, the first MaxLops are. Records that are not
+// loaded and the part of a record the file ends in are copied together, in
 // file order, to a file beside path (see SaveAside) and counted in aside.
 // A file that ends in part of a record loads only when the damage is
-// plainly at its end (each whole record RetaDeAlturaLaidOutAsWritten) and
-// it holds a LOP; the LOPs as stored again followed by the copy then give
-// the file back, else the copy is the whole file (aside->WholeFile).
-// Damaged: it does not load: the table stays empty and the copy is the whole
-// file, which is removed unless a save may not replace it
-// (AtomicSaveMayReplace). A copy never replaces an earlier one, and one
-// that holds the same bytes serves again. For a path that is a symbolic link
-// the copy is made, and a damaged file removed, beside the file the link
-// leads to; the link stays, for the table to be stored through it. When the
-// copy cannot be made, aside->Failure says why, and the file stays where it
-// is: the caller must not write over path then. Unreadable: the file is
-// there but cannot be opened or read (permissions, an input/output error);
-// the table stays empty, the file is left alone and why names the system's
-// reason.
+// plainly at its end: each whole record, and the part it ends in as far as
+// it goes, RetaDeAlturaLaidOutAsWritten, and the last calculated LOP passes
+// every check, which shows the records up to it in step; the LOPs not
+// calculated after it go aside with the part (aside->Unproven). The LOPs as
+// stored again followed by the copy give the file back, else the copy is
+// the whole file (aside->WholeFile), as when a record not loaded comes
+// before one that is.
+// Damaged: a file that ends in part of a record and does not load: the
+// table stays empty and the copy is the whole file, which is removed unless
+// a save may not replace it (AtomicSaveMayReplace). A copy never replaces
+// an earlier one, and one that holds the same bytes serves again. For a
+// path that is a symbolic link the copy is made, and a damaged file
+// removed, beside the file the link leads to; the link stays, for the table
+// to be stored through it. When the copy cannot be made, aside->Failure
+// says why, and the file stays where it is: the caller must not write over
+// path then. Unreadable: the file is there but cannot be opened or read
+// (permissions, an input/output error); the table stays empty, the file is
+// left alone and why names the system's reason.
+// What a load makes of the bytes of "LOPS.LST", the file left out (see
+// LoadLopFile): the LOPs for the table and the bytes to keep aside, or
+// Refused, when the file does not load and is kept aside whole.
+struct TLopFileReading {
+    std::vector<TRetaDeAltura> Lops;
+    TLopsSetAside Aside;   // the counts and WholeFile; File and Failure stay empty
+    std::string NotLoaded; // what is kept aside, "" when nothing is
+    bool Refused = false;
+};
+TLopFileReading ReadLopFileBytes(std::string_view bytes);
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr,
                           TLopsSetAside *aside = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).

@@ -225,11 +225,18 @@ void TDlgEditLOP::FormCloseQuery()
         throw Error("Invalid Delta");
     }
     // The edits show rounded values: take a value over only when the user
-    // changed its text, so that OK alone never rounds the LOP.
-    if (EdAz->text() != m_shownAz)
+    // changed its text, so that OK alone never rounds the LOP. A LOP whose
+    // azimuth or intercept the user typed is no longer the calculation's:
+    // it is drawn dotted, as every LOP that was not calculated, and no
+    // longer held to the calculation's values when it is read back.
+    if (EdAz->text() != m_shownAz) {
         m_lop.Zn = *az;
-    if (EdDelta->text() != m_shownDelta)
+        m_lop.Calculated = false;
+    }
+    if (EdDelta->text() != m_shownDelta) {
         m_lop.Intercept = *delta;
+        m_lop.Calculated = false;
+    }
     m_lop.Astro = Utf8Left(EdNomeAstro->text().toStdString(), NameMaxChars);
     m_lop.Comments = Utf8Left(MmComments->toPlainText().toStdString(), CommentsMaxChars);
 }

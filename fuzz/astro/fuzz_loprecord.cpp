@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bsv::TRetaDeAltura &r = *read;
         if (r.Astro.size() > 3 * bsv::NameMaxChars || r.Comments.size() > 3 * bsv::CommentsMaxChars)
             std::abort();
-        if (!bsv::LOPIsPossible(r))
+        if (!bsv::LOPIsPossible(r) || !bsv::RetaDeAlturaInStep(r))
             std::abort();
         bsv::LOPToLine(r, fs);
         bsv::TRetaDeAltura back;

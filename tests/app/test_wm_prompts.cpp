@@ -608,8 +608,7 @@ const bool startUpBox = AddXSessionTest("InXSession", "WarningAtStartUpOpensInTh
     StartUpFolder folder;
     std::vector<TRetaDeAltura> lops(21);
     for (int i = 0; i < 21; ++i) {
-        lops[i].Calculated = true;
-        lops[i].Astro = "Vega";
+        lops[i].Astro = "Vega"; // as a LOP list line gives it
         lops[i].GMTDay = 2;
         lops[i].GMTMonth = 3;
         lops[i].GMTYear = 2001;

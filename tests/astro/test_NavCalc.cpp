@@ -1,6 +1,9 @@
 // The LOP record: stored form, text line and crossing.
 #include "astro/NavCalc.h"
 
+#include "astro/Sextante.h"
+#include "astro/Trigonom.h"
+
 #include "base/Errors.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,10 @@ const std::string kGolden = fromHex(
     "0000000000000000000000000000000000000000000000000000000000000000"
     "0000000000000000000000000000403040010000000000000004c06666666666"
     "e65e40");
+
+// The golden record not calculated, as from a LOP list line: its values
+// need not be in step with a calculation.
+const std::string kListed = std::string(1, '\0') + kGolden.substr(1);
 
 TRetaDeAltura goldenRecord()
 {
@@ -173,17 +180,19 @@ TEST(LOPRecord, DamagedRecordsAreRefused)
     std::memcpy(&bad[81], &inf, 8);
     EXPECT_FALSE(DecodeRetaDeAltura(bytesOf(bad), r));
 
+    // The golden record's values are laid out by hand, not a calculation's:
+    // as a list of records it is read as a LOP list line leaves it.
     std::vector<TRetaDeAltura> list;
     EXPECT_TRUE(DecodeRetaDeAlturaList("", list));
     EXPECT_TRUE(list.empty());
-    EXPECT_TRUE(DecodeRetaDeAlturaList(kGolden + kGolden, list));
+    EXPECT_TRUE(DecodeRetaDeAlturaList(kListed + kListed, list));
     EXPECT_EQ(list.size(), 2u);
-    EXPECT_EQ(EncodeRetaDeAlturaList(list), kGolden + kGolden);
-    EXPECT_FALSE(DecodeRetaDeAlturaList(kGolden + kGolden.substr(0, 100), list)); // truncated
+    EXPECT_EQ(EncodeRetaDeAlturaList(list), kListed + kListed);
+    EXPECT_FALSE(DecodeRetaDeAlturaList(kListed + kListed.substr(0, 100), list)); // truncated
     EXPECT_EQ(list.size(), 1u);
-    bad = kGolden;
+    bad = kListed;
     bad[1] = static_cast<char>(200);
-    EXPECT_FALSE(DecodeRetaDeAlturaList(kGolden + bad + kGolden, list)); // damaged second record
+    EXPECT_FALSE(DecodeRetaDeAlturaList(kListed + bad + kListed, list)); // damaged second record
     EXPECT_EQ(list.size(), 1u);
 }
 
@@ -191,16 +200,18 @@ TEST(LOPRecord, DamagedRecordsAreRefused)
 // read.
 TEST(LOPRecord, EachRecordOfAListIsReadOnItsOwn)
 {
-    std::string bad = kGolden;
+    std::string bad = kListed;
     bad[1] = static_cast<char>(200); // name length beyond its field
-    const auto records = DecodeRetaDeAlturaRecords(kGolden + bad + kGolden + "tail");
+    const auto records = DecodeRetaDeAlturaRecords(kListed + bad + kListed + "tail");
     ASSERT_EQ(records.size(), 3u);
     EXPECT_TRUE(records[0].has_value());
     EXPECT_FALSE(records[1].has_value());
     ASSERT_TRUE(records[2].has_value());
-    expectSame(*records[2], goldenRecord());
+    TRetaDeAltura listed = goldenRecord();
+    listed.Calculated = false;
+    expectSame(*records[2], listed);
     EXPECT_TRUE(DecodeRetaDeAlturaRecords("").empty());
-    EXPECT_TRUE(DecodeRetaDeAlturaRecords(kGolden.substr(0, 418)).empty());
+    EXPECT_TRUE(DecodeRetaDeAlturaRecords(kListed.substr(0, 418)).empty());
 }
 
 // An earlier build moved a LOP across 180 without wrapping and stored its
@@ -575,7 +586,10 @@ TEST(LOPRecord, RecordsLaidOutAsWritten)
         {"GMT hours -0.5", 29, f64(-0.5), false},
         {"GMT hours 24.5", 29, f64(24.5), false},
         {"local time 01/01/0001 00:00", 37, f64(-693593), true},  // days before 30/12/1899
+        {"local time 01/01/0001 06:00", 37, f64(-693593.25), true}, // the time counts away from zero
+        {"local time 01/01/0001 23:59:59", 37, f64(-693593 - 86399.0 / 86400), true},
         {"local time in 0000", 37, f64(-693594), false},
+        {"local time 31/12/0000 06:00", 37, f64(-693594.25), false},
         {"local time 31/12/9999 23:59", 37, f64(2958465.999), true},
         {"local time in 10000", 37, f64(2958466), false},
         {"declination not a number", 105, f64(nan), false},
@@ -586,6 +600,40 @@ TEST(LOPRecord, RecordsLaidOutAsWritten)
         bytes.replace(c.off, c.bytes.size(), c.bytes);
         ASSERT_EQ(bytes.size(), RetaDeAlturaSize);
         EXPECT_EQ(RetaDeAlturaLaidOutAsWritten(bytesOf(bytes)), c.laidOut);
+    }
+}
+
+// The part of a record a file ends in is judged as far as it goes: each
+// field wholly within it as in a whole record, each part of the date on
+// its own range.
+TEST(LOPRecord, TheFirstBytesOfARecord)
+{
+    std::size_t everyLength = 0;
+    for (std::size_t n = 0; n <= RetaDeAlturaSize; ++n)
+        everyLength += RetaDeAlturaLaidOutAsWritten(bytesOf(kGolden), n);
+    EXPECT_EQ(everyLength, RetaDeAlturaSize + 1);
+    const std::string zeros(RetaDeAlturaSize, '\0');
+    const struct Case {
+        const char *what;
+        std::string bytes;
+        std::size_t size;
+        bool laidOut;
+    } cases[] = {
+        {"a flag of 2", "\x02", 1, false},
+        {"zeros up to the day", zeros, 17, true},
+        {"day 0", zeros, 21, false},
+        {"a name longer than its field, cut in its field", "\x01\x10Sirius", 8, true},
+        {"a name longer than its field", std::string("\x01\x10") + std::string(15, 'a'), 17, false},
+        {"day 31, month 2", kGolden.substr(0, 17) + le32(31) + le32(2), 25, true},
+        {"day 31, month 2, year 2001", kGolden.substr(0, 17) + le32(31) + le32(2) + le32(2001), 29, false},
+        {"month 13", kGolden.substr(0, 17) + le32(1) + le32(13), 25, false},
+        {"the record one byte on", kGolden.substr(1), 100, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = c.bytes;
+        bytes.resize(RetaDeAlturaSize, '\x55'); // what lies beyond is not read
+        EXPECT_EQ(RetaDeAlturaLaidOutAsWritten(bytesOf(bytes), c.size), c.laidOut);
     }
 }
 
@@ -620,4 +668,134 @@ TEST(LOPRecord, TextsThatBeginWithUFEFFReadBackAsStored)
             r = back;
         }
     }
+}
+
+namespace {
+
+// A LOP as the window calculates it: the sight reduced from the AP, Ho the
+// instrument altitude plus the total correction (minutes).
+TRetaDeAltura calculated(double dec, double gha, double apLat, double apLon, double hs, double ie = 0,
+                         double dip = 0, double sd = 0)
+{
+    TRetaDeAltura r = goldenRecord();
+    r.Dec = dec;
+    r.GHA = gha;
+    r.APLat = apLat;
+    r.APLon = apLon;
+    r.InstrumentAltitude = hs;
+    r.IndexError = ie;
+    r.Dip = dip;
+    r.SemiDiameterCorr = sd;
+    r.LowerLimb = sd >= 0;
+    r.TotalCorrection = ie + dip + sd + RefractionCorrection(hs);
+    bool above = false;
+    SightReduction(dec, gha, apLat, apLon, hs + r.TotalCorrection / 60, r.Hc, r.LHA, r.Intercept, above, r.Zn);
+    return r;
+}
+
+} // namespace
+
+// A calculated LOP holds together: its intercept follows from Hs, the total
+// correction and Hc, its azimuth from Dec, LHA and Hc at the latitude it was
+// reduced from, also after a transport moved its AP. One whose intercept,
+// azimuth or Hc is out of step fails, unless the value reads as a user
+// typed it in an earlier build's dialog; zero never does.
+TEST(LOPRecord, CalculatedLopsInStep)
+{
+    // The window's Aries sight: GHA 99.9642 from 30N 60W, LHA 39.9642; by
+    // hand Hc = asin(cos 30 cos 39.9642) = 41.587392; refraction at 41:
+    // R0 = cot(41 + 7.31/45.4) = 1.143860', less 0.06 sin(14.7 R0 + 13) gives
+    // -1.114028'; intercept 60 (41 - 1.114028/60 - Hc) = -36.35754',
+    // Zn = 180 + atan2(sin LHA, sin 30 cos LHA) = 239.17828.
+    TRetaDeAltura aries = calculated(0, 99.9642, 30, 60, 41);
+    ASSERT_NEAR(aries.TotalCorrection, -1.114028, 1e-6);
+    ASSERT_NEAR(aries.Hc, 41.587392, 1e-6);
+    ASSERT_NEAR(aries.Intercept, -36.35754, 1e-5);
+    ASSERT_NEAR(aries.Zn, 239.17828, 1e-5);
+    TRetaDeAltura transported = aries;
+    transported.APLat = 31.2; // 72 NM north-east, as the LOP dialog moves it
+    transported.APLon = 58.6;
+    TRetaDeAltura south = calculated(-52.7, 264.3, -33.9, -151.2, 58.4, 1.5, -2.7); // Canopus off Sydney
+    TRetaDeAltura zenith = calculated(38.78, 80.2, 38.7, 80.1, 89.9, -0.5);           // Vega all but overhead
+    TRetaDeAltura meridian = calculated(-16.72, 100.0, 40.0, 100.0, 33.2, 0, -3.1);   // Sirius due south: Zn 180
+    ASSERT_EQ(meridian.Zn, 180);
+    TRetaDeAltura eastern = calculated(7.41, 300.5, 12.0, -10.0, 20.0, 0, -2.9, -15.9); // the Sun's upper limb
+    ASSERT_LT(eastern.Zn, 180); // LHA past 180
+    // The Moon's lower limb, semidiameter 15.1' (906"): 358473400 / 906 =
+    // 395666.0 km away, horizontal parallax asin(6378.14 / 395666.0) = 55.4189'.
+    const double moonParallax = std::asin(6378.14 / (358473400.0 / 906)) * 180 / M_PI * 60 * CosD(48.6);
+    ASSERT_NEAR(moonParallax / CosD(48.6), 55.4189, 1e-4);
+    TRetaDeAltura moon = calculated(-21.3, 40.2, 10.0, 30.0, 48.6, 0, -2.9, 15.1);
+    moon.TotalCorrection += moonParallax;
+    moon.Intercept += moonParallax;
+    ASSERT_LT(eastern.Zn, 180);
+
+    TRetaDeAltura zeroSight = aries;
+    for (double TRetaDeAltura::*field :
+         {&TRetaDeAltura::TimeZone, &TRetaDeAltura::IndexError, &TRetaDeAltura::Dip,
+          &TRetaDeAltura::InstrumentAltitude, &TRetaDeAltura::APLat, &TRetaDeAltura::APLon,
+          &TRetaDeAltura::TotalCorrection, &TRetaDeAltura::Dec, &TRetaDeAltura::GHA, &TRetaDeAltura::LHA,
+          &TRetaDeAltura::Hc, &TRetaDeAltura::SemiDiameterCorr, &TRetaDeAltura::Intercept, &TRetaDeAltura::Zn})
+        zeroSight.*field = 0;
+    auto with = [](TRetaDeAltura r, double TRetaDeAltura::*field, double v) {
+        r.*field = v;
+        return r;
+    };
+    const struct Case {
+        const char *what;
+        TRetaDeAltura r;
+        bool inStep;
+    } cases[] = {
+        {"Aries from 30N 60W", aries, true},
+        {"transported", transported, true},
+        {"southern sky", south, true},
+        {"near the zenith", zenith, true},
+        {"on the meridian", meridian, true},
+        {"east of the meridian", eastern, true},
+        {"the Moon", moon, true},
+        {"the Moon, total correction off by 0.01'", with(moon, &TRetaDeAltura::TotalCorrection,
+                                                         moon.TotalCorrection + 0.01), false},
+        {"total correction off by 0.001'", with(aries, &TRetaDeAltura::TotalCorrection, aries.TotalCorrection + 0.001),
+         false},
+        {"index error zeroed", with(south, &TRetaDeAltura::IndexError, 0), false},
+        {"dip zeroed", with(south, &TRetaDeAltura::Dip, 0), false},
+        {"upper limb added", with(eastern, &TRetaDeAltura::SemiDiameterCorr, 15.9), false},
+        {"intercept zeroed", with(aries, &TRetaDeAltura::Intercept, 0), false},
+        {"intercept off by 0.001 NM", with(aries, &TRetaDeAltura::Intercept, aries.Intercept + 0.001), false},
+        {"azimuth zeroed", with(aries, &TRetaDeAltura::Zn, 0), false},
+        {"azimuth off by 0.01 degree", with(aries, &TRetaDeAltura::Zn, aries.Zn + 0.01), false},
+        {"transported, azimuth off by 0.01", with(transported, &TRetaDeAltura::Zn, aries.Zn + 0.01), false},
+        {"Hc zeroed", with(aries, &TRetaDeAltura::Hc, 0), false},
+        {"LHA zeroed", with(aries, &TRetaDeAltura::LHA, 0), false},
+        {"declination zeroed", with(south, &TRetaDeAltura::Dec, 0), false},
+        {"Hs zeroed", with(aries, &TRetaDeAltura::InstrumentAltitude, 0), false},
+        {"every value after the date zeroed", zeroSight, false}, // in step: 0 = 60 (0 - 0), Zn 0 from 90S
+        {"azimuth typed 240", with(aries, &TRetaDeAltura::Zn, 240), true},
+        {"intercept typed -21.5", with(aries, &TRetaDeAltura::Intercept, -21.5), true},
+        {"intercept typed 0.25", with(aries, &TRetaDeAltura::Intercept, 0.25), true},
+        {"azimuth of 7 significant digits", with(aries, &TRetaDeAltura::Zn, 239.1234), false},
+        {"intercept far too small to type", with(aries, &TRetaDeAltura::Intercept, 1.5e-300), false},
+        {"azimuth beyond a turn", with(aries, &TRetaDeAltura::Zn, 1e20), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RetaDeAlturaInStep(c.r), c.inStep);
+    }
+
+    // A LOP not calculated is not held to a calculation, unless it holds
+    // one's intercept and azimuth to the digit: then it is a calculated LOP
+    // whose flag was zeroed.
+    auto notCalculated = [](TRetaDeAltura r) {
+        r.Calculated = false;
+        return r;
+    };
+    FormatSettings fs;
+    TRetaDeAltura fromLine;
+    ASSERT_TRUE(LineToLOP(LOPToLine(aries, fs), fromLine, fs));
+    EXPECT_TRUE(RetaDeAlturaInStep(fromLine));
+    EXPECT_TRUE(RetaDeAlturaInStep(notCalculated(goldenRecord())));
+    EXPECT_TRUE(RetaDeAlturaInStep(notCalculated(with(aries, &TRetaDeAltura::Zn, 240))));
+    EXPECT_TRUE(RetaDeAlturaInStep(notCalculated(with(transported, &TRetaDeAltura::Intercept, -30))));
+    EXPECT_FALSE(RetaDeAlturaInStep(notCalculated(aries)));
+    EXPECT_FALSE(RetaDeAlturaInStep(notCalculated(transported)));
 }

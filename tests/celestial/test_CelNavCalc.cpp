@@ -3,8 +3,10 @@
 // meridian-passage position.
 #include "celestial/CelNavCalc.h"
 
+#include "astro/Sextante.h"
 #include "astro/Trigonom.h"
 #include "base/Errors.h"
+#include "base/NumText.h"
 #include "base/TextCodec.h"
 
 #include <QDir>
@@ -12,18 +14,23 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 
 using namespace bsv;
 
 namespace {
 
+// A LOP as a LOP list line gives it: not calculated, so its values need not
+// be a calculation's.
 TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn, const char *name = "Sun")
 {
     TRetaDeAltura r;
-    r.Calculated = true;
     r.Astro = name;
     r.GMTDay = 1;
     r.GMTMonth = 1;
@@ -35,6 +42,31 @@ TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn, const
     r.Intercept = intercept;
     r.Zn = zn;
     return r;
+}
+
+// The LOP's results as the window's calculation gives them: the sight
+// reduced from its AP, Ho its instrument altitude plus the total correction.
+// The AP is put where the body stands above the horizon (the calculation
+// refuses one below it), and Hs within a few miles of Hc.
+void Reduce(TRetaDeAltura &r, int i)
+{
+    r.APLat = r.Dec + 30 - 2.5 * i;
+    r.APLon = WrapLongitude(r.GHA - (300 + 7.3 * i)); // LHA 300 on to 79
+    const auto reduce = [&] {
+        bool above = false;
+        SightReduction(r.Dec, r.GHA, r.APLat, r.APLon, r.InstrumentAltitude + r.TotalCorrection / 60, r.Hc, r.LHA,
+                       r.Intercept, above, r.Zn);
+    };
+    reduce();
+    r.InstrumentAltitude = r.Hc - r.TotalCorrection / 60 + (i - 8) * 0.1;
+    // The correction's parts: no semidiameter or dip with an artificial
+    // horizon; the semidiameter added for a lower limb, taken off for an
+    // upper one; the total their sum with the refraction at Hs.
+    if (r.ArtificialHorizon)
+        r.SemiDiameterCorr = r.Dip = 0;
+    r.SemiDiameterCorr = r.LowerLimb ? std::fabs(r.SemiDiameterCorr) : -std::fabs(r.SemiDiameterCorr);
+    r.TotalCorrection = r.IndexError + r.Dip + r.SemiDiameterCorr + RefractionCorrection(r.InstrumentAltitude);
+    reduce();
 }
 
 // n LOPs as sights give them, no two alike: bodies, dates and times,
@@ -68,7 +100,20 @@ std::vector<TRetaDeAltura> VariedLops(int n)
         r.SemiDiameterCorr = i % 7 < 2 ? 16.1 : 0;
         r.LowerLimb = i % 2 == 0;
         r.ArtificialHorizon = i % 5 == 4;
+        if (r.Calculated)
+            Reduce(r, i);
         lops.push_back(r);
+    }
+    return lops;
+}
+
+// n LOPs as the window calculates them (VariedLops, every one calculated).
+std::vector<TRetaDeAltura> CalculatedLops(int n)
+{
+    std::vector<TRetaDeAltura> lops = VariedLops(n);
+    for (int i = 0; i < n; ++i) {
+        lops[std::size_t(i)].Calculated = true;
+        Reduce(lops[std::size_t(i)], i);
     }
     return lops;
 }
@@ -191,15 +236,18 @@ TEST_F(LopFile, RoundTripAndMissing)
     std::vector<TRetaDeAltura> lops;
     EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Missing);
     EXPECT_TRUE(lops.empty());
-    const std::vector<TRetaDeAltura> saved = {Lop(10, 20, 6, 0, "Vega"), Lop(-33.5, -151.25, -4.2, 271.3, "Acrux")};
+    const std::vector<TRetaDeAltura> saved = {Lop(10, 20, 6, 0, "Vega"), Lop(-33.5, -151.25, -4.2, 271.3, "Acrux"),
+                                              CalculatedLops(1)[0]};
     StoreLopFile(path, saved);
-    EXPECT_EQ(std::filesystem::file_size(path), 2 * RetaDeAlturaSize);
+    EXPECT_EQ(std::filesystem::file_size(path), 3 * RetaDeAlturaSize);
     EXPECT_EQ(LoadLopFile(path, lops), TLopFileState::Loaded);
-    ASSERT_EQ(lops.size(), 2u);
+    ASSERT_EQ(lops.size(), 3u);
     EXPECT_EQ(lops[1].Astro, "Acrux");
     EXPECT_DOUBLE_EQ(lops[1].APLon, -151.25);
     EXPECT_DOUBLE_EQ(lops[1].Zn, 271.3);
-    EXPECT_TRUE(lops[1].Calculated);
+    EXPECT_FALSE(lops[1].Calculated);
+    EXPECT_EQ(Rec(lops[2]), Rec(saved[2]));
+    EXPECT_TRUE(lops[2].Calculated);
 }
 
 TEST_F(LopFile, LongFileKeepsTheFirstTwenty)
@@ -271,15 +319,227 @@ TEST_F(LopFile, BytesLostBeforeTheEndNeverGiveAWrongLop)
     EXPECT_EQ(wrong, 0) << "first: " << first;
 }
 
+namespace {
+
+// The values a calculated LOP's checks tie together. Not the limb and
+// horizon flags of a body with no semidiameter (they change nothing), nor
+// the declination:
+// a LOP transported since keeps no sign of the latitude it was reduced
+// from, and Hc, LHA and Zn then fit the declination of either sign (at
+// another latitude).
+constexpr double TRetaDeAltura::*SightFields[] = {
+    &TRetaDeAltura::IndexError, &TRetaDeAltura::Dip,     &TRetaDeAltura::InstrumentAltitude,
+    &TRetaDeAltura::TotalCorrection, &TRetaDeAltura::LHA, &TRetaDeAltura::Hc,
+    &TRetaDeAltura::SemiDiameterCorr, &TRetaDeAltura::Intercept, &TRetaDeAltura::Zn};
+
+// What loads of damaged LOP files gave.
+struct SweepFigures {
+    long files = 0, refused = 0, someLoaded = 0;
+    long wrong = 0;   // loads that showed a LOP not at its place in the file as written
+    long spliced = 0; // of those, the LOPs whose sight is one of the originals: the rest spliced in
+    long moved = 0;   // of those, the LOPs whose AP is not that sight's: the line itself moved
+    long lost = 0;    // loads after which the file as found could not be rebuilt
+    std::string first, firstSpliced;
+    void Add(const SweepFigures &o)
+    {
+        files += o.files, refused += o.refused, someLoaded += o.someLoaded, wrong += o.wrong;
+        spliced += o.spliced, moved += o.moved, lost += o.lost;
+        if (first.empty())
+            first = o.first;
+        if (firstSpliced.empty())
+            firstSpliced = o.firstSpliced;
+    }
+};
+
+// The values that a calculated LOP's redundancy ties together, its sight,
+// are the same to 1e-4 (degrees, minutes, miles): what the checks let pass
+// (1e-8 on a direction's components is some 6e-7 degrees of azimuth) draws
+// the same line to a fraction of a metre.
+bool SameSight(const TRetaDeAltura &a, const TRetaDeAltura &b)
+{
+    const auto near = [&](double TRetaDeAltura::*v) { return std::fabs(a.*v - b.*v) <= 1e-4; };
+    return a.Calculated == b.Calculated && std::all_of(std::begin(SightFields), std::end(SightFields), near);
+}
+
+// One damaged file through the loader. Every LOP it loads must be an
+// original record, byte for byte, standing whole at a record's place in the
+// file found, in order; a load that shows another is wrong, and is counted as spliced when
+// the LOP's sight is still one the program calculated (damage confined to
+// the fields no check ties to it). What the program leaves must give the
+// file back: the copy alone when it is the whole file, else the LOPs as
+// stored followed by the copy.
+void Judge(const std::vector<TRetaDeAltura> &originals, const std::string &written, const std::string &found,
+           const std::string &what, SweepFigures &f)
+{
+    const TLopFileReading read = ReadLopFileBytes(found);
+    ++f.files;
+    f.refused += read.Refused;
+    f.someLoaded += !read.Lops.empty();
+    // Whether record k of the file found is rec, and rec an original record.
+    const auto original = [&](std::size_t k, const std::string &rec) {
+        if (found.compare(k * RetaDeAlturaSize, RetaDeAlturaSize, rec) != 0)
+            return false;
+        for (std::size_t off = 0; off < written.size(); off += RetaDeAlturaSize)
+            if (written.compare(off, RetaDeAlturaSize, rec) == 0)
+                return true;
+        return false;
+    };
+    const std::size_t records = found.size() / RetaDeAlturaSize;
+    std::size_t k = 0; // the first record a loaded LOP may be
+    bool right = !read.Refused || read.Lops.empty(), spliced = !right, moved = false;
+    for (std::size_t i = 0; right && i < read.Lops.size(); ++i, ++k) {
+        const TRetaDeAltura &lop = read.Lops[i];
+        const std::string rec = Rec(lop);
+        while (k < records && !original(k, rec))
+            ++k;
+        right = k < records;
+        const auto sight = std::find_if(originals.begin(), originals.end(),
+                                        [&](const TRetaDeAltura &o) { return SameSight(o, lop); });
+        spliced = !right && sight != originals.end();
+        moved = spliced && (sight->APLat != lop.APLat || sight->APLon != lop.APLon);
+    }
+    const bool kept = read.Refused ? true
+                      : read.Aside.WholeFile ? read.NotLoaded == found
+                                             : EncodeRetaDeAlturaList(read.Lops) + read.NotLoaded == found;
+    f.wrong += !right;
+    f.spliced += spliced;
+    f.moved += moved;
+    f.lost += !kept;
+    std::string said = what + ": " + std::to_string(read.Lops.size()) + " loaded";
+    if (!right && !spliced)
+        for (std::size_t i = 0; i < read.Lops.size() && i < originals.size(); ++i)
+            for (double TRetaDeAltura::*v : SightFields)
+                if (read.Lops[i].*v != originals[i].*v)
+                    said += "; LOP " + std::to_string(i + 1) + " has " + FloatToStr(read.Lops[i].*v) + " for " +
+                            FloatToStr(originals[i].*v);
+    if (!right && spliced && f.firstSpliced.empty())
+        f.firstSpliced = said;
+    if (((!right && !spliced) || !kept) && f.first.empty())
+        f.first = said + (right || spliced ? "" : ", a wrong LOP") + (kept ? "" : ", the file as found not kept");
+}
+
+std::string Zeroed(std::string s, std::size_t at, std::size_t n)
+{
+    s.replace(at, n, n, '\0');
+    return s;
+}
+
+// Runs sweep(part, parts, figures) on a few threads and adds their figures.
+SweepFigures OnThreads(const std::function<void(int, int, SweepFigures &)> &sweep)
+{
+    const int parts = 4;
+    std::vector<SweepFigures> figures(parts);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < parts; ++p)
+        threads.emplace_back([&, p] { sweep(p, parts, figures[std::size_t(p)]); });
+    SweepFigures all;
+    for (int p = 0; p < parts; ++p) {
+        threads[std::size_t(p)].join();
+        all.Add(figures[std::size_t(p)]);
+    }
+    return all;
+}
+
+void Print(const char *what, const SweepFigures &f)
+{
+    std::printf("%s: %ld damaged files, %ld refused whole, %ld with LOPs loaded, %ld with a wrong LOP (%ld of them a "
+                "sight spliced with other fields, %ld of those with another AP), %ld not kept\n  first spliced: %s\n"
+                "  first wrong: %s\n",
+                what, f.files, f.refused, f.someLoaded, f.wrong, f.spliced, f.moved, f.lost, f.firstSpliced.c_str(),
+                f.first.c_str());
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t SweepStride = 7; // a sample of the offsets: the sanitizers run it some ten times slower
+#else
+constexpr std::size_t SweepStride = 1;
+#endif
+
+} // namespace
+
+// Program-written files of 5 and 20 calculated LOPs, damaged as disks and
+// copies damage files: every single gap of 1 to 418 bytes at every offset;
+// blocks of zeros, the length unchanged, at every offset and on 512- and
+// 4096-byte boundaries; a record of zeros put in. No load may show a wrong
+// LOP, and the file as found always stays in what the program leaves.
+TEST(LopFileDamage, NoGapOrZerosGiveAWrongLop)
+{
+    SweepFigures gaps, zeros;
+    for (int count : {5, 20}) {
+        const std::vector<TRetaDeAltura> lops = CalculatedLops(count);
+        const std::string written = EncodeRetaDeAlturaList(lops);
+        const std::string name = std::to_string(count) + " LOPs, ";
+        ASSERT_EQ(ReadLopFileBytes(written).Lops.size(), std::size_t(count)) << "undamaged";
+        gaps.Add(OnThreads([&](int part, int parts, SweepFigures &f) {
+            for (std::size_t gap = 1 + std::size_t(part); gap < RetaDeAlturaSize; gap += std::size_t(parts))
+                for (std::size_t at = 0; at + gap <= written.size(); at += SweepStride)
+                    Judge(lops, written, std::string(written).erase(at, gap),
+                          name + std::to_string(gap) + " bytes lost at " + std::to_string(at), f);
+        }));
+        for (std::size_t block : {419u, 512u, 1000u, 4096u})
+            for (std::size_t at = 0; at < written.size(); at += SweepStride)
+                Judge(lops, written, Zeroed(written, at, std::min(block, written.size() - at)),
+                      name + std::to_string(block) + " zeros at " + std::to_string(at), zeros);
+        for (std::size_t sector : {512u, 4096u})
+            for (std::size_t at = 0; at < written.size(); at += sector)
+                Judge(lops, written, Zeroed(written, at, std::min(sector, written.size() - at)),
+                      name + "sector of zeros at " + std::to_string(at), zeros);
+        for (std::size_t at = 0; at <= written.size(); at += SweepStride)
+            Judge(lops, written, std::string(written).insert(at, RetaDeAlturaSize, '\0'),
+                  name + "a record of zeros put in at " + std::to_string(at), zeros);
+    }
+    Print("gaps", gaps);
+    Print("zeros", zeros);
+    EXPECT_EQ(gaps.wrong + gaps.lost, 0) << gaps.first;
+    EXPECT_EQ(zeros.wrong + zeros.lost, 0) << zeros.first;
+}
+
+// n bytes lost at one place and as many gained further on (the bytes before
+// the second place written twice), so that the file is whole records again
+// and each is judged on its own. Damage that stays within the fields no
+// check ties to the sight (times, the name, the AP, the comments), or that
+// splices two records where every checked field comes from one, cannot be
+// seen in a record: such loads are counted. Every other LOP shown must be
+// an original at its place, and the file as found always stays whole.
+TEST(LopFileDamage, LostAndGainedBytesShowNoSightThatWasNotCalculated)
+{
+    SweepFigures splices;
+    for (int count : {5, 20}) {
+        const std::vector<TRetaDeAltura> lops = CalculatedLops(count);
+        const std::string written = EncodeRetaDeAlturaList(lops);
+        const std::string name = std::to_string(count) + " LOPs, ";
+        splices.Add(OnThreads([&](int part, int parts, SweepFigures &f) {
+            const std::size_t sizes[] = {1, 8, 100, 418, 419};
+            for (std::size_t n : sizes)
+                for (std::size_t at = std::size_t(part) * SweepStride; at + n <= written.size();
+                     at += std::size_t(parts) * SweepStride)
+                    for (std::size_t further : {n, n + 1, std::size_t(RetaDeAlturaSize), std::size_t(1000)}) {
+                        std::string found = std::string(written).erase(at, n);
+                        const std::size_t to = at + further;
+                        if (to > found.size() || to < n)
+                            continue;
+                        found.insert(to, found.substr(to - n, n));
+                        Judge(lops, written, found,
+                              name + std::to_string(n) + " bytes lost at " + std::to_string(at) + " and gained at " +
+                                  std::to_string(to),
+                              f);
+                    }
+        }));
+    }
+    Print("lost and gained", splices);
+    EXPECT_EQ(splices.wrong - splices.spliced + splices.lost, 0) << splices.first;
+}
+
 // An earlier build's LOP stored at -181.05 (+W) loads as 178.95 and is
 // stored so at exit: in a file cut short, the LOPs stored again and the cut
 // tail would no longer give the file back, so the copy aside is the whole
 // file as found, and the message says so.
 TEST_F(LopFile, ACutFileWhoseLopsAreStoredOtherwiseIsKeptWhole)
 {
-    TRetaDeAltura earlier = Lop(25, 0, 3, 40);
+    const std::vector<TRetaDeAltura> sights = CalculatedLops(3);
+    TRetaDeAltura earlier = sights[0];
     earlier.APLon = -181.05;
-    const std::string found = Rec(earlier) + Rec(Lop(30, 20, 6, 0)) + Rec(Lop(1, 2, 3, 4)).substr(0, 200);
+    const std::string found = Rec(earlier) + Rec(sights[1]) + Rec(sights[2]).substr(0, 200);
     Write(found);
     std::vector<TRetaDeAltura> lops;
     TLopsSetAside aside;
@@ -291,6 +551,33 @@ TEST_F(LopFile, ACutFileWhoseLopsAreStoredOtherwiseIsKeptWhole)
     EXPECT_EQ(ReadFileBytes(path), found);
     EXPECT_EQ(SetAsideLopsMessage(aside), "The last 200 bytes of LOPS.LST are not loaded: they are not a whole "
                                           "record.\nLOPS.LST as it was found is kept in " + path + ".bad.");
+}
+
+// A file cut short whose last whole records are LOPs not calculated (from
+// a LOP list): nothing in them shows that bytes were not lost before the
+// cut, so they go aside with the part of a record, and the LOPs up to the
+// last calculated one load. With no calculated LOP the file is refused.
+TEST_F(LopFile, LopsNotCalculatedBeforeACutGoAsideWithIt)
+{
+    const std::vector<TRetaDeAltura> sights = CalculatedLops(2);
+    const std::string listed = Rec(Lop(10, 20, 6, 0)) + Rec(Lop(-33.5, -151.25, -4.2, 271.3));
+    const std::string found = Rec(sights[0]) + Rec(Lop(1, 2, 3, 4)) + Rec(sights[1]) + listed +
+                              Rec(sights[0]).substr(0, 300);
+    Write(found);
+    std::vector<TRetaDeAltura> lops;
+    TLopsSetAside aside;
+    EXPECT_EQ(LoadLopFile(path, lops, nullptr, &aside), TLopFileState::Loaded);
+    EXPECT_EQ(EncodeRetaDeAlturaList(lops), found.substr(0, 3 * RetaDeAlturaSize));
+    EXPECT_EQ(ReadFileBytes(aside.File), listed + Rec(sights[0]).substr(0, 300));
+    EXPECT_EQ(SetAsideLopsMessage(aside),
+              "The last 300 bytes of LOPS.LST are not loaded: they are not a whole record. The 2 LOPs before them "
+              "are not loaded either: they were not calculated by the program, so nothing shows that the file is "
+              "whole up to there.\nThey are kept in " + path + ".bad.");
+
+    Write(listed + "tail");
+    EXPECT_EQ(LoadLopFile(path, lops, nullptr, &aside), TLopFileState::Damaged);
+    EXPECT_TRUE(lops.empty());
+    EXPECT_EQ(ReadFileBytes(aside.File), listed + "tail");
 }
 
 TEST_F(LopFile, FailedStoreKeepsTheOldFile)

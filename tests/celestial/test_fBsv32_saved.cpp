@@ -4,6 +4,7 @@
 
 #include "NoFileOverride.h"
 
+#include "astro/Sextante.h"
 #include "astro/Trigonom.h"
 #include "base/NumText.h"
 #include "base/TextCodec.h"
@@ -31,10 +32,11 @@ using namespace bsv::test;
 
 namespace {
 
+// A LOP as a LOP list line gives it: not calculated, so its values need not
+// be a calculation's.
 TRetaDeAltura Lop(double apLat, double apLon, double intercept, double zn)
 {
     TRetaDeAltura r;
-    r.Calculated = true;
     r.Astro = "Vega";
     r.GMTDay = 2;
     r.GMTMonth = 3;
@@ -59,6 +61,21 @@ std::string Rec(const TRetaDeAltura &r)
 {
     const TRetaDeAlturaBytes b = EncodeRetaDeAltura(r);
     return std::string(b.begin(), b.end());
+}
+
+// A Vega sight as the window calculates it, from an AP at latitude apLat.
+TRetaDeAltura Sight(double apLat)
+{
+    TRetaDeAltura r = Lop(apLat, 80, 0, 0);
+    r.Calculated = true;
+    r.Dec = 38.8;
+    r.GHA = 100.5;
+    r.InstrumentAltitude = 45.25;
+    r.TotalCorrection = RefractionCorrection(r.InstrumentAltitude); // no index error, dip or semidiameter
+    bool above = false;
+    SightReduction(r.Dec, r.GHA, r.APLat, r.APLon, r.InstrumentAltitude + r.TotalCorrection / 60, r.Hc, r.LHA,
+                   r.Intercept, above, r.Zn);
+    return r;
 }
 
 TRetaDeAltura Absurd()
@@ -447,7 +464,7 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
     const std::string garbage(RetaDeAlturaSize, 'a'); // a name 97 bytes long
     std::vector<std::string> lop;                    // LOP i: latitude i
     for (int i = 0; i < 22; ++i)
-        lop.push_back(Rec(Lop(i, 0, 1, 10)));
+        lop.push_back(Rec(Sight(i)));
     std::vector<std::string> absurdAnd22 = {Rec(Absurd())};
     absurdAnd22.insert(absurdAnd22.end(), lop.begin(), lop.end());
     std::vector<int> oneTo20;
@@ -461,6 +478,8 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
     }();
     std::vector<int> zeroTo21 = zeroTo19;
     zeroTo21.insert(zeroTo21.end(), {20, 21});
+    std::vector<int> zeroTo22 = zeroTo21;
+    zeroTo22.push_back(22);
 
     const struct Case {
         const char *what;
@@ -471,26 +490,33 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
         const char *copy;
         const char *told;        // followed by the copy's path and "."
         std::size_t cutInto = 0; // the file cut this many bytes into its last record (0: whole)
+        PromptKind kind = PromptKind::Warning;
     } cases[] = {
-        {"one of three cannot be a LOP", {lop[0], Rec(Absurd()), lop[1]}, {0, 2}, {1}, false, "LOPS.LST.bad",
+        // A record not loaded before a LOP that is: the LOPs stored and the
+        // records kept aside would no longer give the file back in its
+        // order, so the copy is the whole file.
+        {"one of three cannot be a LOP", {lop[0], Rec(Absurd()), lop[1]}, {0, 2}, {0, 1, 2}, false, "LOPS.LST.bad",
+         "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nLOPS.LST as it was found is kept in "},
+        {"earlier copies and a folder are passed by", {Rec(offTheGlobe), lop[0], Rec(noAzimuth)}, {1}, {0, 1, 2},
+         true, "LOPS.LST.bad3",
+         "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nLOPS.LST as it was found is kept in "},
+        {"the last of three cannot be a LOP", {lop[0], lop[1], Rec(Absurd())}, {0, 1}, {2}, false, "LOPS.LST.bad",
          "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt is kept in "},
-        {"earlier copies and a folder are passed by", {Rec(offTheGlobe), lop[0], Rec(noAzimuth)}, {1}, {0, 2}, true,
-         "LOPS.LST.bad3", "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in "},
         {"no record is a LOP", {garbage, garbage}, {}, {0, 1}, false, "LOPS.LST.bad",
          "2 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in "},
         {"21 LOPs", {lop.begin(), lop.begin() + 21}, zeroTo19, {20}, false, "LOPS.LST.bad",
          "1 record of LOPS.LST is not loaded: it comes after the first 20 LOPs.\nIt is kept in "},
-        {"22 LOPs after one that is not", absurdAnd22, oneTo20, {0, 21, 22}, false, "LOPS.LST.bad",
+        {"22 LOPs after one that is not", absurdAnd22, oneTo20, zeroTo22, false, "LOPS.LST.bad",
          "3 records of LOPS.LST are not loaded: 1 cannot be a LOP and 2 come after the first 20 LOPs.\n"
-         "They are kept in "},
+         "LOPS.LST as it was found is kept in "},
         {"three LOPs and a fourth cut 200 bytes in", {lop[0], lop[1], lop[2], lop[3]}, {0, 1, 2}, {}, false,
          "LOPS.LST.bad",
          "The last 200 bytes of LOPS.LST are not loaded: they are not a whole record.\nThey are kept in ", 200},
-        {"a LOP cut 418 bytes in after one that is not", {lop[0], Rec(Absurd()), lop[1]}, {0}, {1}, true,
-         "LOPS.LST.bad3",
-         "1 record of LOPS.LST is not loaded: it cannot be a LOP. The last 418 bytes of the file are not loaded "
-         "either: they are not a whole record.\nThey are kept in ",
-         418},
+        // The last whole record before the cut cannot be a LOP: nothing
+        // shows that the file was read in step up to there.
+        {"a LOP cut 418 bytes in after one that is not", {lop[0], Rec(Absurd()), lop[1]}, {}, {0, 1}, true,
+         "LOPS.LST.bad3", "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in ", 418,
+         PromptKind::Error},
         // The LOPs stored at exit and what is not loaded would no longer
         // give the file back (the record that is not a LOP comes first):
         // the copy is the whole file.
@@ -534,7 +560,7 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
         Mark();
         Open();
         const std::string copy = (folder / c.copy).string();
-        std::vector<std::pair<PromptKind, std::string>> told, expected = {{PromptKind::Warning, c.told + copy + "."}};
+        std::vector<std::pair<PromptKind, std::string>> told, expected = {{c.kind, c.told + copy + "."}};
         for (std::size_t i = mark; i < prompts.asked.size(); ++i)
             told.push_back({prompts.asked[i].kind, prompts.asked[i].text.toStdString()});
         EXPECT_EQ(told, expected);
@@ -736,6 +762,87 @@ TEST_F(CelestialWindowOverDataFolder, ALopsFileThatLostBytesInsideIsKeptWhole)
     EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), found);
 }
 
+// Twenty LOPs saved by the program, then damaged inside in three ways the
+// layout of the records does not show: a byte lost in the last whole
+// record's intercept (the file then ends 418 bytes into a record), bytes
+// 4096-8191 zeroed (a bad sector, the length unchanged), a record of zeros
+// put in the middle. No LOP that is not one the program wrote reaches the
+// grid; what does not load is kept aside, and the file as found can always
+// be had again.
+TEST_F(CelestialWindowOverDataFolder, NoDamageInsideShowsAWrongLop)
+{
+    Open();
+    for (int i = 0; i < 20; ++i)
+        SaveAriesLop(20 + i, 40 + 3 * i, 25 + i);
+    const QStringList saved = GridRows();
+    ASSERT_EQ(saved.size(), 20);
+    w.reset();
+    const std::string written = ReadFileBytes(Lops());
+    ASSERT_EQ(written.size(), 20 * RetaDeAlturaSize);
+    const std::string zeros(RetaDeAlturaSize, '\0');
+
+    const struct Case {
+        const char *what;
+        std::string found;
+        Boxes told;          // the copy's name follows each text, and "."
+        QStringList rows;    // the grid
+        std::string stored;  // LOPS.LST at the window's end
+        bool wholeFileAside; // else the records after the tenth
+    } cases[] = {
+        // By byte 403 of LOP 19: the intercept out of step.
+        {"a byte lost at 7945", std::string(written).erase(7945, 1),
+         {{PromptKind::Error, "File LOPS.LST is corrupted\n\rLOPs list reset\nIt is kept in "}}, {}, "", true},
+        {"bytes 4096-8191 zeroed", std::string(written).replace(4096, 4096, 4096, '\0'),
+         {{PromptKind::Warning, "11 records of LOPS.LST are not loaded: they cannot be LOPs.\nThey are kept in "}},
+         saved.mid(0, 9), written.substr(0, 9 * RetaDeAlturaSize), false},
+        {"a record of zeros put in after LOP 10", std::string(written).insert(10 * RetaDeAlturaSize, zeros),
+         {{PromptKind::Warning,
+           "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nLOPS.LST as it was found is kept in "}},
+         saved, written, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &e : std::filesystem::directory_iterator(data))
+            std::filesystem::remove_all(e.path());
+        WriteFile(Lops(), c.found);
+        Mark();
+        Open();
+        Boxes expected = c.told;
+        for (auto &box : expected)
+            box.second += Lops() + ".bad.";
+        EXPECT_EQ(BoxesSinceMark(), expected);
+        EXPECT_EQ(GridRows(), c.rows);
+        EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), c.wholeFileAside ? c.found : c.found.substr(9 * RetaDeAlturaSize));
+        w.reset();
+        EXPECT_EQ(ReadFileBytes(Lops()), c.stored);
+        EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST", "LOPS.LST.bad"}));
+    }
+}
+
+// A LOP on 1 January of the year 1 at 06:00 local time (-693593.25 as a
+// date-time: before 30/12/1899 the time of day counts away from zero), as a
+// LOP list line can give it, is laid out as the writer lays a record: it
+// loads like any other, also from a file cut short after a calculated LOP.
+TEST_F(CelestialWindowOverDataFolder, ALopOfTheFirstMorningOfYearOneLoads)
+{
+    TRetaDeAltura first = Lop(10, 20, 6, 0);
+    first.GMTDay = first.GMTMonth = first.GMTYear = 1;
+    first.GMTHours = 6;
+    first.LocalDateTime = -693593.25;
+    const std::string found = Rec(first) + Rec(Sight(12)) + Rec(Sight(13)).substr(0, 100);
+    WriteFile(Lops(), found);
+    Mark();
+    Open();
+    EXPECT_EQ(BoxesSinceMark(), (Boxes{{PromptKind::Warning,
+                                        "The last 100 bytes of LOPS.LST are not loaded: they are not a whole "
+                                        "record.\nThey are kept in " + Lops() + ".bad."}}));
+    ASSERT_EQ(w->LopCount, 2);
+    EXPECT_EQ(Rec(w->Lops[0]), Rec(first));
+    EXPECT_EQ(GridRows().size(), 2);
+    w.reset();
+    EXPECT_EQ(ReadFileBytes(Lops()) + ReadFileBytes(Lops() + ".bad"), found);
+}
+
 // A LOPS.LST the user may not write (mode 444), with more LOPs than the
 // table holds or with nothing that can be read, opened in two runs. It
 // stays as it is; what is not loaded is kept aside once, and each start
@@ -917,7 +1024,7 @@ TEST_F(CelestialWindow, WhatCannotBeKeptAsideLeavesLopsLstAsItWas)
         {"a record that cannot be a LOP", Rec(Lop(10, 20, 6, 0)) + Rec(Absurd()), 1,
          "1 record of LOPS.LST is not loaded: it cannot be a LOP.\nIt cannot be kept aside (Cannot write " + bad +
              ": Permission denied), so LOPS.LST is left as it is: LOPs saved now are not stored at exit."},
-        {"a LOP and the part of a record it ends in", Rec(Lop(10, 20, 6, 0)) + "tail", 1,
+        {"a LOP and the part of a record it ends in", Rec(Sight(10)) + Rec(Lop(1, 2, 3, 4)).substr(0, 4), 1,
          "The last 4 bytes of LOPS.LST are not loaded: they are not a whole record.\nThey cannot be kept aside "
          "(Cannot write " + bad + ": Permission denied), so LOPS.LST is left as it is: LOPs saved now are not "
          "stored at exit."},

@@ -48,9 +48,9 @@ void Type(QLineEdit *e, const QString &text)
 
 class LopDialog : public CelestialWindow {
 public:
-    // Opens LOP 1 with a double click on its grid row; `work` runs while the
-    // dialog is up and must close it.
-    bool Edit(const std::function<void(TDlgEditLOP &)> &work)
+    // Opens LOP `row` (1 unless given) with a double click on its grid row;
+    // `work` runs while the dialog is up and must close it.
+    bool Edit(const std::function<void(TDlgEditLOP &)> &work, int row = 1)
     {
         bool ran = false;
         TDlgEditLOP::SetRunner([&](TDlgEditLOP &d) {
@@ -60,7 +60,7 @@ public:
             EXPECT_FALSE(d.isVisible()) << "the dialog stayed open";
             return d.result();
         });
-        QTableWidgetItem *it = w->GridRetasPosicao->item(1, 0);
+        QTableWidgetItem *it = w->GridRetasPosicao->item(row, 0);
         QTest::mouseDClick(w->GridRetasPosicao->viewport(), Qt::LeftButton, {},
                            w->GridRetasPosicao->visualItemRect(it).center());
         EXPECT_TRUE(ran);
@@ -412,4 +412,44 @@ TEST_F(LopDialog, TransportAcross180AndNoFurtherThanAPole)
     EXPECT_NEAR(w->Lops[0].APLon, -178.5, 1e-12);
     EXPECT_NEAR(w->Lops[0].APLat, 60, 1e-12);
     EXPECT_DOUBLE_EQ(w->Lops[0].Intercept, -5400);
+}
+
+// A LOP the window calculated and the dialog then transported keeps its
+// flag: its LHA, Hc, azimuth and intercept are still the calculation's. One
+// whose azimuth the user typed is no longer the calculation's and is drawn
+// dotted. Both are stored, and the next window loads them as they were.
+TEST_F(LopDialog, TransportedAndRetypedLopsLoadAgain)
+{
+    w->LopCount = 0;
+    SaveAriesLop(30, 60, 41);
+    SaveAriesLop(30, 20, 9);
+    ShowPage(TFormBsv32::PageFix);
+    const TRetaDeAltura calculated = w->Lops[0];
+    ASSERT_TRUE(calculated.Calculated);
+    ASSERT_TRUE(Edit([&](TDlgEditLOP &d) {
+        EXPECT_EQ(Transport(d, "72", "045"), QString());
+        Click(d.BOK);
+    }));
+    ASSERT_TRUE(Edit(
+        [&](TDlgEditLOP &d) {
+            d.PageControl->setCurrentIndex(1);
+            Type(d.EdAz, "240");
+            Click(d.BOK);
+        },
+        2));
+    const TRetaDeAltura transported = w->Lops[0], typed = w->Lops[1];
+    EXPECT_TRUE(transported.Calculated);
+    EXPECT_GT(transported.APLat, calculated.APLat);
+    EXPECT_EQ(transported.Zn, calculated.Zn);
+    EXPECT_FALSE(typed.Calculated);
+    EXPECT_EQ(typed.Zn, 240);
+
+    w.reset();
+    Mark();
+    Open();
+    EXPECT_EQ(prompts.asked.size(), mark);
+    ASSERT_EQ(w->LopCount, 2);
+    const auto bytes = [](const TRetaDeAltura &r) { return EncodeRetaDeAltura(r); };
+    EXPECT_EQ(bytes(w->Lops[0]), bytes(transported));
+    EXPECT_EQ(bytes(w->Lops[1]), bytes(typed));
 }
