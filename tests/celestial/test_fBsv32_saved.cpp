@@ -577,7 +577,12 @@ TEST_F(CelestialWindow, RecordsThatCannotBeLopsAreKeptAside)
             EXPECT_TRUE(std::filesystem::is_directory(folder / "LOPS.LST.bad2"));
         }
         w.reset();
-        EXPECT_EQ(ReadFileBytes(LopsPath()), join(c.records, c.loaded));
+        // A file refused whole left its place at start-up, and a run that
+        // changed nothing writes none in its stead.
+        if (c.kind == PromptKind::Error)
+            EXPECT_FALSE(std::filesystem::exists(LopsPath()));
+        else
+            EXPECT_EQ(ReadFileBytes(LopsPath()), join(c.records, c.loaded));
 
         const std::set<std::string> names = namesBeside();
         Mark();
@@ -786,7 +791,7 @@ TEST_F(CelestialWindowOverDataFolder, NoDamageInsideShowsAWrongLop)
         std::string found;
         Boxes told;          // the copy's name follows each text, and "."
         QStringList rows;    // the grid
-        std::string stored;  // LOPS.LST at the window's end
+        std::string stored;  // LOPS.LST at the window's end ("": none)
         bool wholeFileAside; // else the records after the tenth
     } cases[] = {
         // By byte 403 of LOP 19: the intercept out of step.
@@ -814,8 +819,14 @@ TEST_F(CelestialWindowOverDataFolder, NoDamageInsideShowsAWrongLop)
         EXPECT_EQ(GridRows(), c.rows);
         EXPECT_EQ(ReadFileBytes(Lops() + ".bad"), c.wholeFileAside ? c.found : c.found.substr(9 * RetaDeAlturaSize));
         w.reset();
-        EXPECT_EQ(ReadFileBytes(Lops()), c.stored);
-        EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST", "LOPS.LST.bad"}));
+        // A file refused whole left its place at start-up, and a run that
+        // changed nothing writes none in its stead.
+        if (c.stored.empty()) {
+            EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST.bad"}));
+        } else {
+            EXPECT_EQ(ReadFileBytes(Lops()), c.stored);
+            EXPECT_EQ(NamesIn(data), (std::set<std::string>{"LOPS.LST", "LOPS.LST.bad"}));
+        }
     }
 }
 
