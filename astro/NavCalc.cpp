@@ -221,6 +221,8 @@ namespace {
 constexpr double InterceptStepNM = 1e-6;
 constexpr double DirectionStep = 1e-8; // on a component of a unit vector: some 6e-7 degrees
 constexpr double CorrectionStep = 1e-6; // arcminutes
+constexpr double APStepDegrees = 1e-9;  // LHA against GHA - APLon: some 6e-8 NM
+constexpr double AltitudeSineStep = 1e-10; // sin Hc against the altitude from the AP
 
 // Intercept = 60 (Ho - Hc), Ho = Hs + the total correction: it holds
 // wherever the AP is, also after a transport.
@@ -300,6 +302,20 @@ bool CorrectionInStep(const TRetaDeAltura &r)
            std::fabs(parallax - MoonParallaxForSemiDiameter(r.SemiDiameterCorr) * CosD(h)) <= CorrectionStep;
 }
 
+// The AP a LOP was reduced from: its LHA is GHA - APLon, and its Hc the
+// altitude seen from APLat (sin Hc = sin APLat sin Dec + cos APLat cos Dec
+// cos LHA, which the azimuth, maybe typed, does not enter). A transport
+// moves the AP and keeps the rest, and the LOP dialog notes each transport
+// in the comments: the AP of a LOP that holds such a note is not judged.
+bool APInStep(const TRetaDeAltura &r)
+{
+    if (r.Comments.find(LopTransportedNote) != std::string::npos)
+        return true;
+    const double lhaStep = std::remainder(r.GHA - r.APLon - r.LHA, 360.0);
+    const double sinHc = SinD(r.APLat) * SinD(r.Dec) + CosD(r.APLat) * CosD(r.Dec) * CosD(r.LHA);
+    return std::fabs(lhaStep) <= APStepDegrees && std::fabs(SinD(r.Hc) - sinHc) <= AltitudeSineStep;
+}
+
 // A value an earlier build took over from the LOP dialog as the user typed
 // it (the dialog shows "%3.0f" and "%4.1f"): not zero, within limit, and
 // its shortest decimal form has at most 6 significant digits, 3 of them
@@ -332,7 +348,7 @@ bool RetaDeAlturaInStep(const TRetaDeAltura &r)
     // horizon (Hc from sin Hc >= 0): a record of zeros is no calculated LOP.
     const bool calculable = r.InstrumentAltitude > 0 && r.Hc >= -1e-9 && CorrectionInStep(r);
     if (r.Calculated)
-        return calculable && (InterceptInStep(r) || ReadsAsTyped(r.Intercept, MaxInterceptNM)) &&
+        return calculable && APInStep(r) && (InterceptInStep(r) || ReadsAsTyped(r.Intercept, MaxInterceptNM)) &&
                (AzimuthInStep(r) || ReadsAsTyped(r.Zn, 360.0));
     // No LOP the program marks as not calculated holds a calculation's
     // intercept and azimuth to the digit: a LOP list line rounds them, and

@@ -102,16 +102,20 @@ bool RetaDeAlturaLaidOutAsWritten(const std::uint8_t *bytes, std::size_t size = 
 // Moon's parallax (none for other bodies); its intercept 60 (Hs + total
 // correction - Hc); its azimuth the body's direction from Dec, LHA and Hc
 // seen from the AP's latitude or, for a LOP transported since, from the
-// latitude Hc was computed at. A value an earlier build's LOP dialog took
+// latitude Hc was computed at; its LHA GHA - APLon and its Hc the altitude
+// seen from the AP, unless the comments note a transport
+// (LopTransportedNote). A value an earlier build's LOP dialog took
 // over as typed (not zero, a short decimal) passes in place of an
 // intercept or azimuth out of step. A record whose end is lost, shifted or
 // zeroed fails. A LOP that was not calculated (read from a LOP list line,
 // or whose intercept or azimuth the user typed) carries no such check and
 // passes, unless it holds a calculation's values all in step to the digit,
 // which only a calculated LOP that lost its flag shows. Not checked: the
-// AP of a LOP that may have been transported, its GHA, times, name and
-// comments. The values must be finite (a record DecodeRetaDeAltura read).
+// AP of a LOP whose comments note a transport, the GHA and Dec themselves,
+// times, name and comments. The values must be finite (a record DecodeRetaDeAltura read).
 bool RetaDeAlturaInStep(const TRetaDeAltura &r);
+// How the LOP dialog's note of a transport in the comments begins.
+constexpr const char *LopTransportedNote = "LOP transported ";
 
 // Records back to back, as "LOPS.LST" holds them.
 std::string EncodeRetaDeAlturaList(const std::vector<TRetaDeAltura> &lops);

@@ -270,7 +270,7 @@ void TDlgEditLOP::BTransportaRetaClick()
     m_lop.APLon = newLon;
     m_lop.APLat = newLat;
     ShowLOP();
-    const std::string msg = "LOP transported " + F41(*dist) + " NM in direction " + F41(*dir) + " T";
+    const std::string msg = LopTransportedNote + F41(*dist) + " NM in direction " + F41(*dir) + " T";
     prompter().Information(this, Q(msg));
     MmComments->appendPlainText(Q(msg));
 }

@@ -715,6 +715,9 @@ TEST(LOPRecord, CalculatedLopsInStep)
     TRetaDeAltura transported = aries;
     transported.APLat = 31.2; // 72 NM north-east, as the LOP dialog moves it
     transported.APLon = 58.6;
+    transported.Comments = "LOP transported 72.0 NM in direction 45.0 T"; // the dialog's note
+    TRetaDeAltura movedSilently = transported;
+    movedSilently.Comments.clear();
     TRetaDeAltura south = calculated(-52.7, 264.3, -33.9, -151.2, 58.4, 1.5, -2.7); // Canopus off Sydney
     TRetaDeAltura zenith = calculated(38.78, 80.2, 38.7, 80.1, 89.9, -0.5);           // Vega all but overhead
     TRetaDeAltura meridian = calculated(-16.72, 100.0, 40.0, 100.0, 33.2, 0, -3.1);   // Sirius due south: Zn 180
@@ -765,6 +768,11 @@ TEST(LOPRecord, CalculatedLopsInStep)
         {"azimuth zeroed", with(aries, &TRetaDeAltura::Zn, 0), false},
         {"azimuth off by 0.01 degree", with(aries, &TRetaDeAltura::Zn, aries.Zn + 0.01), false},
         {"transported, azimuth off by 0.01", with(transported, &TRetaDeAltura::Zn, aries.Zn + 0.01), false},
+        {"AP moved with no transport noted", movedSilently, false},
+        {"AP longitude zeroed", with(aries, &TRetaDeAltura::APLon, 0), false},
+        {"AP latitude off by 1e-6 degree", with(aries, &TRetaDeAltura::APLat, aries.APLat + 1e-6), false},
+        {"AP longitude as an earlier build left it past 180", with(aries, &TRetaDeAltura::APLon, aries.APLon - 360),
+         true},
         {"Hc zeroed", with(aries, &TRetaDeAltura::Hc, 0), false},
         {"LHA zeroed", with(aries, &TRetaDeAltura::LHA, 0), false},
         {"declination zeroed", with(south, &TRetaDeAltura::Dec, 0), false},

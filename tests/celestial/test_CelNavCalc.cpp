@@ -539,6 +539,7 @@ TEST_F(LopFile, ACutFileWhoseLopsAreStoredOtherwiseIsKeptWhole)
     const std::vector<TRetaDeAltura> sights = CalculatedLops(3);
     TRetaDeAltura earlier = sights[0];
     earlier.APLon = -181.05;
+    earlier.Comments = "LOP transported 60.0 NM in direction 90.0 T"; // the dialog notes each transport
     const std::string found = Rec(earlier) + Rec(sights[1]) + Rec(sights[2]).substr(0, 200);
     Write(found);
     std::vector<TRetaDeAltura> lops;

@@ -413,7 +413,8 @@ TEST_F(CelestialWindow, LopsTheEarlierBuildStoredAcross180Open)
     SaveAriesLop(25, 179.5, 9);
     SaveAriesLop(25, -179.5, 9);
     SaveAriesLop(24.5, -179.9, 12);
-    w->Lops[2].APLon = -181.05; // as the earlier build's transport left it
+    w->Lops[2].APLon = -181.05; // as the earlier build's transport left it, with its note
+    w->Lops[2].Comments = "LOP transported 60.0 NM in direction 90.0 T";
     const std::vector<TRetaDeAltura> saved(w->Lops.begin(), w->Lops.begin() + 3);
     w.reset(); // stored by the program's own writer
     ASSERT_EQ(std::filesystem::file_size(LopsPath()), 3 * RetaDeAlturaSize);
