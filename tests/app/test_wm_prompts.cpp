@@ -687,9 +687,10 @@ FormPlace OpenAndLook(const std::function<void()> &open, const std::function<voi
 // "Edit Position" opened from the chart window's point grid and cancelled
 // 150 times, with no stay-on-top window shown and the machine busy (a move
 // some milliseconds after the manager maps the form has come at one opening
-// in ten to a hundred): the frame the manager placed and the frame the user
-// sees are where they were at the first opening, at every opening; moved by
-// the user during the 75th, it opens where the user put it from then on.
+// in ten to a hundred): first in the middle of the work area, then the frame
+// the manager placed and the frame the user sees are where they were at the
+// first opening, at every opening; moved by the user during the 75th, it
+// opens where the user put it from then on.
 const bool keptFormEveryTime = AddXSessionTest("InXSession", "PositionFormOpensAtOnePlaceEveryTime", [] {
     // A form made anew at its first opening, as in a run of the program.
     delete FormEditaPosicao;
@@ -710,6 +711,10 @@ const bool keptFormEveryTime = AddXSessionTest("InXSession", "PositionFormOpensA
             }));
     }
     ASSERT_EQ(places.size(), std::size_t(openings));
+    Seen first;
+    first.frame = places[0].shown;
+    first.workArea = XWorkArea();
+    ExpectOverItsRaiser(InTheMiddle(first));
     int wrong = 0;
     for (int i = 1; i < openings; ++i) {
         const FormPlace &want = places[i <= moveAt ? 0 : moveAt + 1];
