@@ -1,4 +1,5 @@
 #include "widgets/Prompter.h"
+#include "widgets/ManagedFrame.h"
 #include "widgets/UiUtils.h"
 #include <QApplication>
 #include <QBoxLayout>
@@ -137,14 +138,29 @@ void FitTitle(QDialog &dialog)
         dialog.setMinimumWidth(need);
 }
 
-// The frame the window manager drew around a window: none for a window it
-// has not framed yet.
-QMargins FrameAround(const QWidget &window)
+// The frame the window manager drew around a window: the part the user sees,
+// and the whole of it as the manager places it, larger under some managers
+// (see ManagedFrame.h); none for a window it has not framed yet.
+struct FrameMargins {
+    QMargins shown, placed;
+};
+
+FrameMargins FrameAround(const QWidget &window)
 {
+    if (const std::optional<ManagedFrame> managed = ManagedFrameOf(window))
+        return {managed->shown, managed->Placed()};
     const QRect frame = window.frameGeometry();
     const QRect inside = window.geometry();
-    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-            frame.bottom() - inside.bottom()};
+    const QMargins shown{inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                         frame.bottom() - inside.bottom()};
+    return {shown, shown};
+}
+
+// From the corner of the frame the manager places to the corner of the frame
+// the user sees.
+QPoint ToShown(const FrameMargins &frame)
+{
+    return {frame.placed.left() - frame.shown.left(), frame.placed.top() - frame.shown.top()};
 }
 
 // A frame of the given size with its top left corner at `at`, moved inside
@@ -182,21 +198,24 @@ QWidget *ShownRaiser(const QWidget &prompt)
 // The frame the manager will draw around a prompt, which it has not drawn
 // yet: taken to be as wide as the one it drew around the window that raised
 // it, else around another window of the program; none while none is shown.
-QMargins FrameGuess(const QWidget &prompt)
+FrameMargins FrameGuess(const QWidget &prompt)
 {
     if (const QWidget *raiser = ShownRaiser(prompt))
         return FrameAround(*raiser);
     for (const QWidget *w : QApplication::topLevelWidgets())
-        if (w != &prompt && w->isVisible() && !w->isMinimized() && !FrameAround(*w).isNull())
-            return FrameAround(*w);
+        if (w != &prompt && w->isVisible() && !w->isMinimized()) {
+            const FrameMargins frame = FrameAround(*w);
+            if (!frame.placed.isNull())
+                return frame;
+        }
     return {};
 }
 
 // Where a prompt opens centred over `over`, inside `area`; returns the top
-// left corner of its frame.
+// left corner of the frame the user sees.
 QPoint PlaceOver(const QWidget &prompt, const QRect &over, const QRect &area)
 {
-    return CentredOver(prompt.size().grownBy(FrameGuess(prompt)), over, area);
+    return CentredOver(prompt.size().grownBy(FrameGuess(prompt).shown), over, area);
 }
 
 // Where a prompt opens the first time it is shown: where the program put it
@@ -205,7 +224,7 @@ QPoint PlaceOver(const QWidget &prompt, const QRect &over, const QRect &area)
 // raised it (its window is hidden, as the program's windows are while they
 // are made at start-up, or minimised; or it has none), in the middle of the
 // screen the user works on, the one under the mouse.
-// Returns the top left corner of its frame.
+// Returns the top left corner of the frame the user sees.
 QPoint FirstPlace(const QWidget &prompt)
 {
     if (prompt.testAttribute(Qt::WA_Moved)) {
@@ -244,28 +263,15 @@ public:
             // shown): the position given now is the one the manager sees.
             if (event->type() == QEvent::Show)
                 Open();
-            else if (event->type() == QEvent::Expose && m_window->isExposed() && m_place && !m_placedReport) {
-                // Placed; from now on moved by the user only.
-                m_asked.reset();
-                m_placedReport = m_prompt->pos();
-            }
+            else if (event->type() == QEvent::Expose && m_window->isExposed() && (m_asked || !m_seen))
+                Placed();
             return false;
         }
         auto *w = static_cast<QWidget *>(watched);
         switch (event->type()) {
         case QEvent::Move:
-            // Where the manager put the prompt as it mapped it. Some (metacity)
-            // keep a modal box off the window that has the focus when a
-            // stay-on-top window overlaps it, and send it to the edge of the
-            // screen, whether it was put over its raiser or where the program
-            // opens it (the screen's middle): asked once more, they leave it
-            // where it was asked for.
-            // (A frame drawn other than guessed moves the box a little; the
-            // manager's own placing moves it far.)
-            if (event->spontaneous() && m_asked && (w->pos() - *m_asked).manhattanLength() > 48) {
-                w->move(*m_asked);
-                m_asked.reset();
-            }
+            if (event->spontaneous())
+                Placed();
             break;
         case QEvent::Show:
             // The window exists and is not mapped yet: the transient parent
@@ -312,28 +318,66 @@ private:
     // position, the program's own: every manager keeps it (left to place a
     // box transient for the whole program, some put it over the middle of
     // all the program's windows, or at the top of the screen) and puts the
-    // frame it draws there, as it does for the program's windows.
+    // frame it places there, as it does for the program's windows; the
+    // frame the user sees lies inside that one as it did the last time (the
+    // first time as around the window that raised the prompt).
     void Open()
     {
-        QPoint frame = m_place ? *m_place : FirstPlace(*m_prompt);
-        frame = Inside(frame, m_prompt->frameGeometry().size(), WorkAreaAt(frame));
-        m_prompt->windowHandle()->setFramePosition(frame);
-        m_asked = m_place = frame;
-        m_placedReport.reset();
+        const FrameMargins frame = m_frame ? *m_frame : FrameGuess(*m_prompt);
+        QPoint shown = m_place ? *m_place : FirstPlace(*m_prompt);
+        shown = Inside(shown, m_prompt->size().grownBy(frame.shown), WorkAreaAt(shown));
+        m_prompt->windowHandle()->setFramePosition(shown - ToShown(frame));
+        m_asked = m_place = shown;
+        m_askedAgain = 0;
+        m_seen.reset();
     }
 
-    // Where the prompt's frame is as it hides, for the next time it opens:
-    // where it was put, unless it was moved since (by the user). Where the
-    // manager says the prompt is cannot be taken for where it was put: one
-    // (icewm) says a box is some pixels off the place it mapped it at, and
-    // the program, handing that back, would move the box by as much at
-    // each opening. Where it moved a window it says right.
+    // The prompt was mapped, or moved: until it is shown where it was asked
+    // for, it is asked there again, for the frame the user sees, of the
+    // manager itself; from then on where it is, is where it was put or where
+    // the user moved it, noted for the next time it opens.
+    // Asked again because where a manager puts a frame position given with
+    // a window it maps depends on the frame the toolkit takes to be around
+    // the window at that moment (now the frame the user sees, now the larger
+    // one the manager places, or none), and because some managers (metacity)
+    // keep a modal box off the window that has the focus when a stay-on-top
+    // window overlaps it, and send it to the edge of the screen, whether it
+    // was put over its raiser or where the program opens it (the screen's
+    // middle): asked once more, they leave it where it was asked for. Only
+    // where the X server has it is taken for where it is: the toolkit's idea
+    // is off by a frame while it is unsure of the frame, and under icewm
+    // some pixels off for a box freshly mapped.
+    void Placed()
+    {
+        const std::optional<ManagedFrame> managed = ManagedFrameOf(*m_prompt);
+        if (managed && !managed->framed)
+            return; // not managed yet
+        const QPoint shown = managed ? managed->Shown().topLeft() : m_prompt->pos();
+        if (m_asked && managed && shown != *m_asked) {
+            if (m_askedAgain < 5 && AskToMoveShownFrame(*m_prompt, *m_asked))
+                ++m_askedAgain;
+            return;
+        }
+        if (m_asked && !(m_window && m_window->isExposed()))
+            return; // the manager may still place it as it shows it
+        m_asked.reset();
+        m_seen = shown;
+        if (managed)
+            m_frame = FrameMargins{managed->shown, managed->Placed()};
+    }
+
+    // Where the prompt is as it hides, for the next time it opens: where it
+    // was last seen on the screen once it was where it was asked for, which
+    // is that place unless the user moved it since. Read as the frame the
+    // user sees, as the place asked for is: a place read as one frame and
+    // handed back as the other moves the prompt by their difference at each
+    // opening (26 and 23 pixels under metacity, compositing).
     void KeepPlace()
     {
-        if (m_placedReport && m_prompt->pos() != *m_placedReport)
-            m_place = m_prompt->pos();
+        if (m_seen)
+            m_place = m_seen;
         m_asked.reset();
-        m_placedReport.reset();
+        m_seen.reset();
     }
 
     // The window changes when the prompt's flags change once it exists.
@@ -350,9 +394,12 @@ private:
 
     QDialog *m_prompt;
     QPointer<QWindow> m_window;
-    std::optional<QPoint> m_asked;        // the frame's place, until the prompt is first on the screen
-    std::optional<QPoint> m_place;        // the frame's place: where it was put, or moved to since
-    std::optional<QPoint> m_placedReport; // where the manager said it was, once it was put there
+    // Places of the frame the user sees:
+    std::optional<QPoint> m_asked; // asked for, until the prompt is there
+    std::optional<QPoint> m_place; // where it was put, or moved to since
+    std::optional<QPoint> m_seen;  // where it was last seen once it was put
+    int m_askedAgain = 0;          // times it was asked there again
+    std::optional<FrameMargins> m_frame; // the frame the manager drew around the prompt
 };
 
 // What a prompt needs once, before it is first shown: no minimise and

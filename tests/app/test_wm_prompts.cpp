@@ -44,8 +44,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 using namespace bsv;
 using namespace bsv::test;
@@ -539,6 +542,43 @@ const bool saveDialog = AddXSessionTest("InXSession", "SaveDialogAndItsOverwrite
     ExpectInFrontAndWhole(inner[0]);
 });
 
+// The chart window's point grid, showing a route of two points, and what
+// opens "Edit Position" from it: a double click on the first point.
+std::function<void()> PositionFormOpener(TFormCartaNav &chart)
+{
+    chart.Carta->Routes.push_back(std::make_unique<TChtRoute>());
+    chart.Carta->Routes.back()->AddPoint("Buoy", 12.5, -30.25, 0);
+    chart.Carta->Routes.back()->AddPoint("Cape", 13, -31, 0);
+    chart.ShowRoutesEditor();
+    ShowActive(&chart);
+    QTableWidget *grid = chart.RouteGrid;
+    EXPECT_NE(grid->item(0, 1), nullptr);
+    const QPoint point = grid->item(0, 1) ? grid->visualItemRect(grid->item(0, 1)).center() : QPoint();
+    return [grid, point] {
+        // An item view takes a double click as the second press of a click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
+    };
+}
+
+// Moves the form as the user does, to `to` (the corner of the frame the user
+// sees), and waits until the manager moved it (only across where it may keep
+// the form on the screen) and the program heard of it. Returns the frame
+// where the user left it.
+QRect MoveAsTheUser(QDialog &form, const QPoint &to, bool mayBeKeptOnScreen)
+{
+    QRect left;
+    const QPoint before = form.pos();
+    EXPECT_TRUE(XMoveAsTheUser(form.winId(), to));
+    EXPECT_TRUE(WaitUntil([&] {
+        left = FrameOnScreen(form.winId());
+        return mayBeKeptOnScreen ? left.x() == to.x() : left.topLeft() == to;
+    })) << "not moved: " << RectText(left);
+    // The user lets go, then answers, once the program heard of the move.
+    EXPECT_TRUE(WaitUntil([&] { return form.pos() != before; }, 5000)) << "no word of the move";
+    return left;
+}
+
 // "Edit Position", kept from one opening to the next: opened from the chart
 // window's point grid (a double click on a point) and cancelled, six times.
 // It first opens in the middle of the work area, then each time where its
@@ -549,19 +589,7 @@ const bool saveDialog = AddXSessionTest("InXSession", "SaveDialogAndItsOverwrite
 const bool keptForm = AddXSessionTest("InXSession", "PositionFormOpensAgainWhereItWas", [] {
     Desk desk;
     TFormCartaNav &chart = desk.windows->Chart();
-    chart.Carta->Routes.push_back(std::make_unique<TChtRoute>());
-    chart.Carta->Routes.back()->AddPoint("Buoy", 12.5, -30.25, 0);
-    chart.Carta->Routes.back()->AddPoint("Cape", 13, -31, 0);
-    chart.ShowRoutesEditor();
-    ShowActive(&chart);
-    QTableWidget *grid = chart.RouteGrid;
-    ASSERT_NE(grid->item(0, 1), nullptr);
-    const QPoint point = grid->visualItemRect(grid->item(0, 1)).center();
-    const auto open = [&] {
-        // An item view takes a double click as the second press of a click.
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, point);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, point);
-    };
+    const std::function<void()> open = PositionFormOpener(chart);
     const QRect area = XWorkArea();
     const QPoint moved(100, 200);
     QRect left; // where the user left it the second time
@@ -571,17 +599,9 @@ const bool keptForm = AddXSessionTest("InXSession", "PositionFormOpensAgainWhere
         const std::vector<Seen> seen = Boxes(&chart, open, [&](QDialog &d) {
             auto *form = qobject_cast<TFormEditaPosicao *>(&d);
             ASSERT_NE(form, nullptr);
-            if (i == 3 || i == 4) {
-                const QPoint to = i == 3 ? moved : QPoint(moved.x(), area.bottom() - frames[0].height() / 2);
-                const QPoint before = form->pos();
-                ASSERT_TRUE(XMoveAsTheUser(form->winId(), to));
-                EXPECT_TRUE(WaitUntil([&] {
-                    left = FrameOnScreen(form->winId());
-                    return i == 3 ? left.topLeft() == to : left.x() == to.x();
-                })) << "not moved: " << RectText(left);
-                // The user lets go, then answers, once the program heard of the move.
-                EXPECT_TRUE(WaitUntil([&] { return form->pos() != before; }, 5000)) << "no word of the move";
-            }
+            if (i == 3 || i == 4)
+                left = MoveAsTheUser(*form, i == 3 ? moved : QPoint(moved.x(), area.bottom() - frames[0].height() / 2),
+                                     i == 4);
             ClickButton(form->BCancel);
         });
         ASSERT_EQ(seen.size(), 1u);
@@ -598,6 +618,115 @@ const bool keptForm = AddXSessionTest("InXSession", "PositionFormOpensAgainWhere
                                                 : i == 4 ? QRect(moved, frames[0].size())
                                                          : bottom))
             << "opening " << i + 1;
+});
+
+// Keeps two cores of the machine busy while it lives, a minute at most: a
+// manager's move that comes some milliseconds after it maps a window then
+// finds the program as busy as on a loaded machine.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        for (int i = 0; i < 2; ++i)
+            m_threads.emplace_back([this] {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                while (!m_stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < end) {
+                }
+            });
+    }
+    ~BusyMachine()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Where the form is on the screen: the frame the manager placed (the frame
+// window's place, as the X server has it) and the frame the user sees.
+struct FormPlace {
+    QRect placed, shown;
+};
+
+// Runs open(); once the form it opens is the active window and stays where
+// it is, reads where it is, runs `then` and cancels it.
+FormPlace OpenAndLook(const std::function<void()> &open, const std::function<void(QDialog &)> &then)
+{
+    FormPlace seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<TFormEditaPosicao *>(QApplication::activeModalWidget());
+        if (!form || !form->isVisible())
+            return;
+        poll.stop();
+        const unsigned long id = form->winId();
+        EXPECT_TRUE(WaitUntil([&] { return XActiveWindow() == id; })) << "the form never became the active window";
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const FormPlace now{XPlacedFrame(id), FrameOnScreen(id)};
+                const bool settled = now.placed == seen.placed && now.shown == seen.shown;
+                seen = now;
+                QThread::msleep(20);
+                return settled;
+            },
+            3000));
+        then(*form);
+        ClickButton(form->BCancel);
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return seen;
+}
+
+// "Edit Position" opened from the chart window's point grid and cancelled
+// 150 times, with no stay-on-top window shown and the machine busy (a move
+// some milliseconds after the manager maps the form has come at one opening
+// in ten to a hundred): first in the middle of the work area, then the frame
+// the manager placed and the frame the user sees are where they were at the
+// first opening, at every opening; moved by the user during the 75th, it
+// opens where the user put it from then on.
+const bool keptFormEveryTime = AddXSessionTest("InXSession", "PositionFormOpensAtOnePlaceEveryTime", [] {
+    // A form made anew at its first opening, as in a run of the program.
+    delete FormEditaPosicao;
+    FormEditaPosicao = nullptr;
+    Desk desk;
+    desk.legs->hide();
+    desk.windows->Gps().hide();
+    const std::function<void()> open = PositionFormOpener(desk.windows->Chart());
+    const int openings = 150, moveAt = 74;
+    const QPoint moved(100, 200);
+    std::vector<FormPlace> places;
+    {
+        BusyMachine busy;
+        for (int i = 0; i < openings && !::testing::Test::HasFatalFailure(); ++i)
+            places.push_back(OpenAndLook(open, [&](QDialog &form) {
+                if (i == moveAt)
+                    MoveAsTheUser(form, moved, false);
+            }));
+    }
+    ASSERT_EQ(places.size(), std::size_t(openings));
+    Seen first;
+    first.frame = places[0].shown;
+    first.workArea = XWorkArea();
+    ExpectOverItsRaiser(InTheMiddle(first));
+    int wrong = 0;
+    for (int i = 1; i < openings; ++i) {
+        const FormPlace &want = places[i <= moveAt ? 0 : moveAt + 1];
+        const bool right = places[i].placed == want.placed && places[i].shown == want.shown &&
+                           (i <= moveAt || places[i].shown.topLeft() == moved);
+        if (!right && ++wrong <= 5)
+            ADD_FAILURE() << "opening " << i + 1 << ": placed " << RectText(places[i].placed) << ", shown "
+                          << RectText(places[i].shown) << " (want placed " << RectText(want.placed) << ", shown "
+                          << RectText(want.shown) << ")";
+    }
+    EXPECT_EQ(wrong, 0) << "openings away from their place; the first placed " << RectText(places[0].placed)
+                        << ", shown " << RectText(places[0].shown);
 });
 
 // The LOPs an earlier run left, one more than the celestial window holds:
@@ -669,6 +798,7 @@ struct Manager {
     const char *name;
     const char *program;
     std::vector<std::pair<QString, QString>> settings;
+    QStringList arguments;
 };
 
 void PrintTo(const Manager &m, std::ostream *os) { *os << m.name; }
@@ -689,7 +819,7 @@ class UnderAWindowManager : public ::testing::TestWithParam<Manager> {};
 
 TEST_P(UnderAWindowManager, BoxesAreInFrontWholeAndGiveTheFocusBack)
 {
-    XSession x(GetParam().program, GetParam().settings);
+    XSession x(GetParam().program, GetParam().settings, GetParam().arguments);
     ASSERT_EQ(x.Error(), "");
     const XSession::Result r = x.RunTests("InXSession.*");
     EXPECT_TRUE(r.finished) << "stopped after the time allowed";
@@ -697,10 +827,13 @@ TEST_P(UnderAWindowManager, BoxesAreInFrontWholeAndGiveTheFocusBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, UnderAWindowManager,
-                         ::testing::Values(Manager{"openbox", "openbox", {}}, Manager{"icewm", "icewm", {}},
-                                           Manager{"metacity", "metacity", {}},
+                         ::testing::Values(Manager{"openbox", "openbox", {}, {}}, Manager{"icewm", "icewm", {}, {}},
+                                           // Compositing, as it starts by default: the frame it places is
+                                           // larger than the one it draws by a band the user does not see.
+                                           Manager{"metacity", "metacity", {}, {}},
+                                           Manager{"metacity_no_compositor", "metacity", {}, {"--no-composite"}},
                                            Manager{"openbox_large_titles", "openbox",
-                                                   {{"rc.xml", LargeTitleFont}}}),
+                                                   {{"rc.xml", LargeTitleFont}}, {}}),
                          [](const ::testing::TestParamInfo<Manager> &m) { return std::string(m.param.name); });
 
 } // namespace

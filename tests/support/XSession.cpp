@@ -72,12 +72,13 @@ std::vector<unsigned long> Property(const QStringList &where, const QString &nam
 
 } // namespace
 
-XSession::XSession(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings)
+XSession::XSession(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings,
+                   const QStringList &arguments)
 {
     if (!m_home.isValid())
         m_error = "no temporary folder";
     else if (StartServer())
-        StartManager(windowManager, settings);
+        StartManager(windowManager, settings, arguments);
 }
 
 XSession::~XSession()
@@ -106,7 +107,8 @@ bool XSession::StartServer()
     return true;
 }
 
-bool XSession::StartManager(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings)
+bool XSession::StartManager(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings,
+                            const QStringList &arguments)
 {
     // The manager's settings folder: $XDG_CONFIG_HOME/openbox, or the folder
     // ICEWM_PRIVCFG names.
@@ -133,9 +135,10 @@ bool XSession::StartManager(const QString &windowManager, const std::vector<std:
         env.insert("NO_AT_BRIDGE", "1");
         env.insert("GSETTINGS_BACKEND", "memory");
         m_manager->setProcessEnvironment(env);
-        m_manager->start("dbus-run-session", {"--", "metacity", "--sm-disable", "--no-composite"});
+        m_manager->start("dbus-run-session", QStringList{"--", "metacity", "--sm-disable"} + arguments);
     } else {
-        m_manager->start(windowManager, windowManager == "openbox" ? QStringList{"--sm-disable"} : QStringList{});
+        m_manager->start(windowManager, (windowManager == "openbox" ? QStringList{"--sm-disable"} : QStringList{}) +
+                                             arguments);
     }
     if (!m_manager->waitForStarted(10000)) {
         m_error = windowManager + " did not start";
@@ -221,6 +224,23 @@ QRect XScreenRect(unsigned long window)
         return m.hasMatch() ? m.captured(1).toInt() : 0;
     };
     return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"));
+}
+
+QRect XPlacedFrame(unsigned long window)
+{
+    // "Parent window id: 0x... (the root window)" once the window is the top.
+    static const QRegularExpression parentLine("Parent window id: (0x[0-9a-fA-F]+)( \\(the root window\\))?");
+    unsigned long top = window;
+    for (int depth = 0; depth < 32; ++depth) {
+        const QRegularExpressionMatch m =
+            parentLine.match(Tool("xwininfo", {"-children", "-id", QString::number(top)}));
+        if (!m.hasMatch())
+            return {};
+        if (m.capturedLength(2) > 0)
+            return XScreenRect(top);
+        top = m.captured(1).toULong(nullptr, 16);
+    }
+    return {};
 }
 
 bool XMoveAsTheUser(unsigned long window, const QPoint &frame)

@@ -13,6 +13,7 @@
 #include <QMargins>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -28,10 +29,12 @@ public:
     // Starts Xvfb (1280 x 1024) and the window manager ("openbox", "icewm"
     // or "metacity", the last on a session bus of its own), with the
     // manager's settings files from `settings`: file name (relative to the
-    // manager's settings folder) and text; none for its stock settings.
-    // Waits until the manager runs the screen.
+    // manager's settings folder) and text; none for its stock settings;
+    // `arguments` are added to its command line. Waits until the manager
+    // runs the screen.
     explicit XSession(const QString &windowManager,
-                      const std::vector<std::pair<QString, QString>> &settings = {});
+                      const std::vector<std::pair<QString, QString>> &settings = {},
+                      const QStringList &arguments = {});
     // Stops the manager and the server (they also die with the test program).
     ~XSession();
     XSession(const XSession &) = delete;
@@ -52,7 +55,8 @@ public:
 
 private:
     bool StartServer();
-    bool StartManager(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings);
+    bool StartManager(const QString &windowManager, const std::vector<std::pair<QString, QString>> &settings,
+                      const QStringList &arguments);
 
     QTemporaryDir m_home;
     std::unique_ptr<QProcess> m_server, m_manager;
@@ -71,6 +75,11 @@ std::vector<unsigned long> XStacking();      // _NET_CLIENT_LIST_STACKING, botto
 unsigned long XActiveWindow();                // _NET_ACTIVE_WINDOW, 0 for none
 QMargins XFrameExtents(unsigned long window); // _NET_FRAME_EXTENTS: the frame around the window
 QRect XScreenRect(unsigned long window);      // the window's own area on the screen
+// The frame the window manager placed around a window: the window's
+// ancestor that is a child of the root window, on the screen (larger than
+// _NET_FRAME_EXTENTS says under a manager that adds a band the user does not
+// see); the window itself while it has no frame.
+QRect XPlacedFrame(unsigned long window);
 QRect XWorkArea();                            // _NET_WORKAREA of the first desktop
 // Moves a window's frame (its top left corner to `frame`) as the user does
 // it through a pager or a task bar: by asking the window manager
