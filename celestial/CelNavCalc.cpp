@@ -244,7 +244,7 @@ TLopFileReading ReadLopFileBytes(std::string_view bytes)
 }
 
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why,
-                          TLopsSetAside *aside)
+                          TLopsSetAside *aside, std::string *found)
 {
     lops.clear();
     TLopsSetAside local;
@@ -258,6 +258,8 @@ TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &l
             *why = FileErrorText(err);
         return TLopFileState::Unreadable;
     }
+    if (found)
+        *found = bytes;
     TLopFileReading read = ReadLopFileBytes(bytes);
     kept = read.Aside;
     if (read.Refused)

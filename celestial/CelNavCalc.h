@@ -78,7 +78,9 @@ struct TLopsSetAside {
 // says why, and the file stays where it is: the caller must not write over
 // path then. Unreadable: the file is there but cannot be opened or read
 // (permissions, an input/output error); the table stays empty, the file is
-// left alone and why names the system's reason.
+// left alone and why names the system's reason. found, when given, receives
+// the bytes read ("" when none were).
+
 // What a load makes of the bytes of "LOPS.LST", the file left out (see
 // LoadLopFile): the LOPs for the table and the bytes to keep aside, or
 // Refused, when the file does not load and is kept aside whole.
@@ -90,7 +92,7 @@ struct TLopFileReading {
 };
 TLopFileReading ReadLopFileBytes(std::string_view bytes);
 TLopFileState LoadLopFile(const std::string &path, std::vector<TRetaDeAltura> &lops, std::string *why = nullptr,
-                          TLopsSetAside *aside = nullptr);
+                          TLopsSetAside *aside = nullptr, std::string *found = nullptr);
 // Writes the records through the atomic save; throws on failure (the old file stays).
 void StoreLopFile(const std::string &path, const std::vector<TRetaDeAltura> &lops);
 // "File LOPS.LST is corrupted" + LF + CR + "LOPs list reset", then where the

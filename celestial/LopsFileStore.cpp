@@ -24,11 +24,10 @@ std::optional<std::string> BytesNow(const std::string &path)
 
 } // namespace
 
-void TLopsFileStore::Look(const std::string &path)
+void TLopsFileStore::Saw(const std::string &path, std::optional<std::string> bytes)
 {
     m_path = path;
-    m_looked = false;
-    m_seen = BytesNow(path);
+    m_seen = std::move(bytes);
     m_looked = true;
 }
 

@@ -15,10 +15,11 @@ namespace bsv {
 
 class TLopsFileStore {
 public:
-    // Reads path as it is now (after the load, which may have removed or
-    // left the file): what this run has seen of it. Throws InOutError when
-    // the file is there and cannot be read.
-    void Look(const std::string &path);
+    // What this run has seen of the file at path: the bytes the load read
+    // and left there, or none (no file, or one the load moved aside whole).
+    // Taken from the load, not read again, so that what another run writes
+    // after the load is never taken for this run's own.
+    void Saw(const std::string &path, std::optional<std::string> bytes);
     // Stores lops in the file looked at, through the atomic save. Writes
     // nothing when the file as last seen holds them already ("no file"
     // holds an empty table). When the file on disk is not what this run

@@ -211,22 +211,16 @@ void TFormBsv32::LoadStoredLOPs()
     LopCount = 0;
     Lops.fill(TRetaDeAltura());
     std::vector<TRetaDeAltura> read;
-    std::string why;
+    std::string why, found;
     TLopsSetAside aside;
-    TLopFileState state = LoadLopFile(LopsFilePath(), read, &why, &aside);
+    const TLopFileState state = LoadLopFile(LopsFilePath(), read, &why, &aside, &found);
     // What could not be read, or not be kept aside, is never written over.
     m_lopsFileLeftAsFound = state == TLopFileState::Unreadable || !aside.Failure.empty();
     // The file as the load left it is what this run has seen: a store never
-    // replaces what another run writes there afterwards.
-    if (!m_lopsFileLeftAsFound) {
-        try {
-            m_lopsFile.Look(LopsFilePath());
-        } catch (const std::exception &e) {
-            m_lopsFileLeftAsFound = true;
-            why = e.what();
-            state = TLopFileState::Unreadable;
-        }
-    }
+    // replaces what another run writes there afterwards. A file refused
+    // whole was moved aside.
+    const bool loaded = state == TLopFileState::Loaded || state == TLopFileState::TooMany;
+    m_lopsFile.Saw(LopsFilePath(), loaded ? std::optional<std::string>(found) : std::nullopt);
     for (const auto &r : read)
         Lops[LopCount++] = r;
     // One box. Kept aside, nothing is lost: a warning (also for LOPs beyond
