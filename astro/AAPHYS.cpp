@@ -8,7 +8,7 @@ double MoonSemiDiameterArcsec(double delta)
 {
     if (delta == 0.0)
         throw MathError::divisionByZero();
-    return 358473400.0 / delta;
+    return MoonSemiDiameterArcsecKm / delta;
 }
 
 } // namespace bsv

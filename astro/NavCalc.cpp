@@ -1,5 +1,6 @@
 #include "astro/NavCalc.h"
 
+#include "astro/AAPHYS.h"
 #include "astro/Sextante.h"
 #include "base/Errors.h"
 #include "base/MathUtil.h"
@@ -272,8 +273,8 @@ bool AzimuthInStep(const TRetaDeAltura &r)
 // (MoonApparent, MoonSemiDiameterArcsec).
 double MoonParallaxForSemiDiameter(double sd)
 {
-    const double distanceKm = 358473400.0 / (std::fabs(sd) * 60.0);
-    return RadToDeg(std::asin(6378.14 / distanceKm)) * 60.0;
+    const double distanceKm = MoonSemiDiameterArcsecKm / (std::fabs(sd) * 60.0);
+    return RadToDeg(std::asin(EarthRadiusKm / distanceKm)) * 60.0; // NaN, and no match, for a damaged sd
 }
 
 // The total correction is the sum of its parts as the correction made it

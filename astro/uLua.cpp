@@ -19,7 +19,7 @@ void MoonApparent(double T, double &ra, double &dec, double &horizParallax,
     double lambda, beta, delta;
     MoonPosition(T, lambda, beta, delta);
 
-    horizParallax = ArcSinR(6378.14 / delta) * RadianToDeg;
+    horizParallax = ArcSinR(EarthRadiusKm / delta) * RadianToDeg;
     semiDiameter = MoonSemiDiameterArcsec(delta) / 60.0;
     double raRad, decRad;
     EclToEqu(lambda + deltaPsi, beta, eps0 + deltaEps, raRad, decRad);
