@@ -3,8 +3,9 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <xcb/xcb.h>
 
 namespace bsv {
@@ -40,21 +41,29 @@ std::optional<xcb_window_t> TopOf(xcb_connection_t *c, xcb_window_t window, xcb_
     return std::nullopt;
 }
 
-xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+// The atom of a name, asked of the server once for each connection.
+xcb_atom_t Atom(xcb_connection_t *c, const std::string &name)
 {
-    const auto reply = Own(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    static xcb_connection_t *askedOf = nullptr;
+    static std::map<std::string, xcb_atom_t> atoms;
+    if (askedOf != c) {
+        atoms.clear();
+        askedOf = c;
+    }
+    const auto [at, fresh] = atoms.try_emplace(name, xcb_atom_t(XCB_ATOM_NONE));
+    if (fresh) {
+        const xcb_intern_atom_cookie_t asked = xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str());
+        const auto reply = Own(xcb_intern_atom_reply(c, asked, nullptr));
+        if (reply)
+            at->second = reply->atom;
+    }
+    return at->second;
 }
 
 // _NET_FRAME_EXTENTS of the window: the frame the manager says it draws.
 std::optional<QMargins> FrameExtents(xcb_connection_t *c, xcb_window_t window)
 {
-    static xcb_connection_t *atomOf = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (atomOf != c) {
-        atom = Atom(c, "_NET_FRAME_EXTENTS");
-        atomOf = c;
-    }
+    const xcb_atom_t atom = Atom(c, "_NET_FRAME_EXTENTS");
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
     const auto value =
